@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Developer entry point: ./dev.sh demo | test | build | bench | screenshot
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+
+# Debian packages the project needs to build, test and run.
+PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  libgtest-dev libgmock-dev libmodbus-dev
+  clang libclang-rt-14-dev
+  xvfb xauth fonts-dejavu-core
+)
+
+say() { printf '== %s\n' "$*" >&2; }
+die() { printf 'dev.sh: %s\n' "$*" >&2; exit 1; }
+
+setup() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "packages missing (${missing[*]}) and not root; install them and try again"
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq || die "apt-get update failed; cannot install: ${missing[*]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    die "could not install the packages: ${missing[*]}"
+}
+
+launcher_args() {
+  if command -v ccache >/dev/null; then echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
+}
+
+# configure DIR [cmake args...]: configure once, then incremental builds.
+configure() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja $(launcher_args) "$@" >/dev/null ||
+      die "cmake could not configure $dir"
+  fi
+}
+
+build_main() {
+  configure build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build/default
+}
+
+build_asan() {
+  configure build/asan -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+  cmake --build build/asan
+}
+
+run_ctest() {
+  local dir=$1
+  say "tests in $dir"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  build)
+    setup
+    build_main
+    ;;
+  test)
+    setup
+    build_main
+    run_ctest build/default
+    build_asan
+    run_ctest build/asan
+    if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
+    ;;
+  demo)
+    setup
+    build_main
+    if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
+    say "built into build/default; the demo needs the simulator and the main window, not there yet"
+    ;;
+  *)
+    echo "usage: ./dev.sh demo | test | build" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,62 @@
+#include "link/modbus_crc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using pelmora::Bytes;
+
+namespace {
+
+Bytes Ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes WithCrc(Bytes b) {
+    const Bytes crc = pelmora::ModbusCrc(b);
+    b.insert(b.end(), crc.begin(), crc.end());
+    return b;
+}
+
+} // namespace
+
+TEST(ModbusCrc, KnownVectors) {
+    EXPECT_EQ(pelmora::ModbusCrc(Ascii("123456789")), (Bytes{0x37, 0x4B}));
+    EXPECT_EQ(pelmora::ModbusCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x08}), (Bytes{0x44, 0x0C}));
+    EXPECT_EQ(pelmora::ModbusCrc({0x00, 0x03, 0x11, 0x00, 0x00, 0x05}), (Bytes{0x81, 0x24}));
+    EXPECT_EQ(pelmora::ModbusCrc({0x00, 0x03, 0x00, 0x00, 0x00, 0x08}), (Bytes{0x45, 0xDD}));
+    EXPECT_EQ(pelmora::ModbusCrc({}), (Bytes{0xFF, 0xFF}));
+}
+
+TEST(FrameCheck, Cases) {
+    struct Case {
+        Bytes frame;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{0xFF}, false},
+        {{0xFF, 0xFF}, true}, // empty body
+        {{0xFF, 0xFE}, false},
+        {{0x00, 0x00}, false},
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0x44, 0x0C}, true},
+        {{0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0x44, 0x0C}, false}, // stray byte in front
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0x44, 0x0C, 0x00}, true},  // not a length check
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0x0C, 0x44}, false},       // check bytes swapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.frame));
+        EXPECT_EQ(pelmora::FrameCheck(c.frame), c.ok);
+    }
+}
+
+TEST(FrameCheck, AnySingleBitFlipIsCaught) {
+    const Bytes frame = WithCrc({0x00, 0x10, 0x11, 0x00, 0x00, 0x05, 0x0A, 0x00, 0x82, 0x03, 0x00,
+                                 0x00, 0x00, 0x1E, 0x1E, 0x1E, 0x00});
+    ASSERT_TRUE(pelmora::FrameCheck(frame));
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes damaged = frame;
+            damaged[i] ^= static_cast<std::uint8_t>(1 << bit);
+            EXPECT_FALSE(pelmora::FrameCheck(damaged)) << "byte " << i << " bit " << bit;
+        }
+    }
+}
