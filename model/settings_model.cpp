@@ -5,7 +5,9 @@
 namespace pelmora {
 
 namespace {
-std::int16_t Byte(int v) { return static_cast<std::int16_t>(v & 0xFF); }
+std::int16_t Byte(int v) {
+    return static_cast<std::int16_t>(v & 0xFF);
+}
 } // namespace
 
 std::int16_t SetGeneralOption(std::int16_t flags, std::uint8_t mask, bool set) {

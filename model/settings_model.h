@@ -13,8 +13,8 @@ namespace pelmora {
 // Frames, receive buffers and decoded text pieces: 8-bit values, zero bytes included.
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kPointCount = 64;   // entries of every point array
-constexpr int kMaxWindows = 40;   // buttons on the point panel
+constexpr int kPointCount = 64;    // entries of every point array
+constexpr int kMaxWindows = 40;    // buttons on the point panel
 constexpr std::int16_t kTrue = -1; // booleans kept in 16-bit fields
 constexpr std::int16_t kFalse = 0;
 
@@ -66,17 +66,27 @@ std::int16_t SetBuzzerType(std::int16_t entry, int index);
 std::int16_t SetAuxOutput(std::int16_t mask, int output, bool set); // output 1..3
 
 // Decoding for display.
-inline int ContactType(std::int16_t entry) { return entry & 0x01; }
-inline int SequenceIndex(std::int16_t entry) { return (entry & 0x1E) / 2; }
-inline int BuzzerTypeIndex(std::int16_t entry) { return (entry & 0xE0) / 32; }
-inline bool AuxOutputBit(std::int16_t mask, int output) { return (mask >> (output - 1)) & 1; }
+inline int ContactType(std::int16_t entry) {
+    return entry & 0x01;
+}
+inline int SequenceIndex(std::int16_t entry) {
+    return (entry & 0x1E) / 2;
+}
+inline int BuzzerTypeIndex(std::int16_t entry) {
+    return (entry & 0xE0) / 32;
+}
+inline bool AuxOutputBit(std::int16_t mask, int output) {
+    return (mask >> (output - 1)) & 1;
+}
 
 // Input delay codes are in units of 2.5 ms.
 std::int16_t InputDelayCodeForMs(int ms);   // 1 below 5 ms, else 2 * (ms div 5)
 int InputDelayDisplayMs(std::int16_t code); // code * 2.5 cut to a multiple of 5; 3 below 5 ms
 
 // Only -1 (all bits set) means the connection summary is shown.
-inline bool SummaryShown(std::int16_t showCommSetting) { return showCommSetting == kTrue; }
+inline bool SummaryShown(std::int16_t showCommSetting) {
+    return showCommSetting == kTrue;
+}
 
 // Live point entries: the first WindowCount, never more than the arrays hold.
 int LivePointCount(const SettingsModel& m);

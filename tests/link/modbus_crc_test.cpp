@@ -8,7 +8,9 @@ using pelmora::Bytes;
 
 namespace {
 
-Bytes Ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Ascii(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes WithCrc(Bytes b) {
     const Bytes crc = pelmora::ModbusCrc(b);

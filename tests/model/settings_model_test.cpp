@@ -21,8 +21,9 @@ TEST(EditRules, PointConfigByteSurvivesEachRule) {
 }
 
 TEST(EditRules, GeneralOptionsKeepBitsOneAndSeven) {
-    const std::uint8_t masks[] = {FlagBuzzerOff,       FlagAutoAlarmSilence, FlagAutoRingbackSilence,
-                                  FlagAutoAcknowledge, FlagSleepInputNC,     FlagOutputDuringSleep};
+    const std::uint8_t masks[] = {FlagBuzzerOff,           FlagAutoAlarmSilence,
+                                  FlagAutoRingbackSilence, FlagAutoAcknowledge,
+                                  FlagSleepInputNC,        FlagOutputDuringSleep};
     for (std::uint8_t mask : masks) {
         const std::int16_t on = SetGeneralOption(0x82, mask, true);
         EXPECT_EQ(on, 0x82 | mask);
@@ -84,7 +85,8 @@ TEST(SettingsModel, FallbackTouchesOnlyLivePoints) {
 }
 
 TEST(SettingsModel, SetAllCopyBoundedByWindowCount) {
-    for (std::int16_t count : {std::int16_t{8}, std::int16_t{0}, std::int16_t{-3}, std::int16_t{200}}) {
+    for (std::int16_t count :
+         {std::int16_t{8}, std::int16_t{0}, std::int16_t{-3}, std::int16_t{200}}) {
         SettingsModel m;
         m.WindowCount = count;
         m.CurrentPointConfig = 53;

@@ -1,0 +1,60 @@
+// Test double for message boxes and file dialogs: answers from a script and records
+// every box it was asked to show.
+#pragma once
+
+#include "ui/toolkit.h"
+
+#include <deque>
+#include <vector>
+
+namespace pelmora::test {
+
+struct ShownBox {
+    QString text;
+    QString title;
+    ui::MsgIcon icon;
+    ui::MsgButtons buttons;
+};
+
+class ScriptedDialogs : public ui::Dialogs {
+public:
+    ScriptedDialogs() { ui::InstallDialogs(this); }
+    ~ScriptedDialogs() override { ui::InstallDialogs(nullptr); }
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // Answers for Yes/No boxes, in order; an empty script answers No (the default button).
+    std::deque<ui::MsgResult> answers;
+    // Answers for file dialogs, in order; an empty entry (or script) means Cancel.
+    std::deque<std::optional<QString>> files;
+
+    std::vector<ShownBox> boxes;
+    std::vector<ui::FileDialogRequest> fileRequests;
+
+    ui::MsgResult MessageBox(const QString& text, const QString& title, ui::MsgIcon icon,
+                             ui::MsgButtons buttons) override {
+        boxes.push_back(
+            {text, title.isEmpty() ? QString::fromLatin1(ui::kAppTitle) : title, icon, buttons});
+        if (buttons == ui::MsgButtons::Ok)
+            return ui::MsgResult::Ok;
+        if (answers.empty())
+            return ui::MsgResult::No;
+        const ui::MsgResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+    std::optional<QString> OpenFileName(const ui::FileDialogRequest& r) override { return Next(r); }
+    std::optional<QString> SaveFileName(const ui::FileDialogRequest& r) override { return Next(r); }
+
+private:
+    std::optional<QString> Next(const ui::FileDialogRequest& r) {
+        fileRequests.push_back(r);
+        if (files.empty())
+            return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+} // namespace pelmora::test

@@ -1,0 +1,127 @@
+#include "ui/toolkit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace pelmora::ui {
+
+namespace {
+
+double DpiScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+QString QtFilter(const QString& filter) {
+    // "Text (*.dat)|*.dat" style filters become Qt's "Text (*.dat)"; Qt's own pass through.
+    const int bar = filter.indexOf('|');
+    return bar < 0 ? filter : filter.left(bar);
+}
+
+class QtDialogs : public Dialogs {
+public:
+    MsgResult MessageBox(const QString& text, const QString& title, MsgIcon icon,
+                         MsgButtons buttons) override {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
+        QString shown = text;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        box.setText(shown);
+        box.setIcon(icon == MsgIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
+        if (buttons == MsgButtons::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MsgResult::Ok;
+    }
+
+    std::optional<QString> OpenFileName(const FileDialogRequest& r) override {
+        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(), QtFilter(r.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.defaultExt);
+        if (!r.fileName.isEmpty())
+            dialog.selectFile(r.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    }
+
+    std::optional<QString> SaveFileName(const FileDialogRequest& r) override {
+        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(), QtFilter(r.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.defaultExt);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+        if (!r.fileName.isEmpty())
+            dialog.selectFile(r.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    }
+};
+
+Dialogs* g_installed = nullptr;
+
+} // namespace
+
+int TwipsToPixels(int twips) {
+    return static_cast<int>(std::lround(twips / 15.0 * DpiScale()));
+}
+
+int PixelsToTwips(int pixels) {
+    return static_cast<int>(std::lround(pixels * 15.0 / DpiScale()));
+}
+
+void PlaceTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                   TwipsToPixels(height));
+}
+
+Dialogs& CurrentDialogs() {
+    static QtDialogs qtDialogs;
+    return g_installed ? *g_installed : qtDialogs;
+}
+
+void InstallDialogs(Dialogs* dialogs) {
+    g_installed = dialogs;
+}
+
+void Warn(const QString& text, const QString& title) {
+    CurrentDialogs().MessageBox(text, title, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+void PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int ScreenWidthTwips() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? PixelsToTwips(s->geometry().width()) : 0;
+}
+
+int ScreenHeightTwips() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? PixelsToTwips(s->geometry().height()) : 0;
+}
+
+QColor WindowTextColor() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+QColor ButtonShadowColor() {
+    return QApplication::palette().color(QPalette::Dark);
+}
+
+} // namespace pelmora::ui

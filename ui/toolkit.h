@@ -1,0 +1,67 @@
+// What the program asks of the window toolkit: positions in the window coordinate unit
+// (1/1440 inch), message boxes and file dialogs behind one small interface, the event pump,
+// the screen size and the system colours.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace pelmora::ui {
+
+inline constexpr const char* kAppTitle = "Pelmora 1.1";
+
+// 1/1440 inch to device-independent pixels: 15 to a pixel at 96 dpi, scaled with the
+// screen's logical dpi so that windows keep their proportions.
+int TwipsToPixels(int twips);
+int PixelsToTwips(int pixels);
+// Places a widget at left, top, width x height given in the window coordinate unit.
+void PlaceTwips(QWidget* w, int left, int top, int width, int height);
+
+enum class MsgIcon { None, Exclamation };
+enum class MsgButtons { Ok, YesNo }; // Yes/No has No as the default button
+enum class MsgResult { Ok, Yes, No };
+
+struct FileDialogRequest {
+    QString title;
+    QString filter;     // "Settings Files (*.dat)" and the like
+    QString defaultExt; // without the dot
+    QString fileName;   // proposed file name, may be empty
+    bool overwritePrompt = false;
+    bool mustExist = false;
+};
+
+// Modal boxes and dialogs go through here, so that tests can answer them from a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Lines in text are separated by a single carriage return; an empty title means kAppTitle.
+    virtual MsgResult MessageBox(const QString& text, const QString& title, MsgIcon icon,
+                                 MsgButtons buttons) = 0;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> SaveFileName(const FileDialogRequest& request) = 0;
+};
+
+// The dialogs in use: Qt's own unless a test installed its double.
+Dialogs& CurrentDialogs();
+void InstallDialogs(Dialogs* dialogs); // nullptr restores Qt's own
+
+// Shorthand for the common warning: exclamation icon, OK button.
+void Warn(const QString& text, const QString& title = QString());
+
+// Processes all pending events (user input, port events, timers) and returns.
+void PumpEvents();
+
+// Screen size in the window coordinate unit.
+int ScreenWidthTwips();
+int ScreenHeightTwips();
+
+QColor WindowTextColor();
+QColor ButtonShadowColor();
+
+} // namespace pelmora::ui
