@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
+# Worktrees of the same repository share compiled objects through ccache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 
 # Debian packages the project needs to build, test and run.
 PACKAGES=(
