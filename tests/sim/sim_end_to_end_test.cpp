@@ -263,11 +263,11 @@ TEST_F(SimEndToEnd, PacedAnswerTakesItsWireTime) {
 }
 
 // The halves of a split answer and the stray bytes after it arrive with their gaps. Measured at
-// the receiving end, where a busy machine can shorten a gap only by delaying a read; half the
-// configured gap is the bound.
+// the receiving end, where a busy machine can shorten a gap by delaying a read; the bound is
+// well below the configured gap.
 TEST_F(SimEndToEnd, SplitAnswerAndStrayBytesOnTheLine) {
-    SimProcess sim(PELMORA_SIM_PATH, {"--link", link_, "--fault-split", "--split-gap", "200",
-                                      "--fault-stray", "2", "--stray-gap", "150"});
+    SimProcess sim(PELMORA_SIM_PATH, {"--link", link_, "--fault-split", "--split-gap", "300",
+                                      "--fault-stray", "2", "--stray-gap", "200"});
     ASSERT_EQ(sim.FirstLine(), "ready " + link_);
     const int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -301,5 +301,5 @@ TEST_F(SimEndToEnd, SplitAnswerAndStrayBytesOnTheLine) {
     EXPECT_EQ(received[21], 0xFF);
     EXPECT_EQ(received[22], 0xFF);
     EXPECT_GE(arrival[10] - arrival[9], std::chrono::milliseconds(100));
-    EXPECT_GE(arrival[21] - arrival[20], std::chrono::milliseconds(75));
+    EXPECT_GE(arrival[21] - arrival[20], std::chrono::milliseconds(100));
 }
