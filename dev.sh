@@ -98,8 +98,13 @@ case "$cmd" in
       build/default/tools/pelmora-screenshot docs/main_window.png
     say "saved docs/main_window.png"
     ;;
+  bench)
+    setup
+    build_main
+    exec build/default/bench/pelmora-link-bench "${@:2}"
+    ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | screenshot" >&2
+    echo "usage: ./dev.sh demo | test | build | bench | screenshot" >&2
     exit 2
     ;;
 esac
