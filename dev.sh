@@ -89,8 +89,13 @@ case "$cmd" in
     if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
     say "built into build/default; the demo needs the simulator and the main window, not there yet"
     ;;
+  bench)
+    setup
+    build_main
+    exec build/default/bench/pelmora-link-bench "${@:2}"
+    ;;
   *)
-    echo "usage: ./dev.sh demo | test | build" >&2
+    echo "usage: ./dev.sh demo | test | build | bench" >&2
     exit 2
     ;;
 esac
