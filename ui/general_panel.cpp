@@ -90,6 +90,7 @@ QLineEdit* NewDelayBox(QWidget* frame, const char* name, int top) {
 } // namespace
 
 GeneralPanel::~GeneralPanel() {
+    ReleaseFocus(owned);
     delete owned.data();
 }
 

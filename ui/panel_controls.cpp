@@ -1,6 +1,7 @@
 #include "ui/panel_controls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontInfo>
@@ -158,6 +159,12 @@ void MakeDelayBox(QLineEdit* box, int maxValue, std::function<void()> commit) {
     box->installEventFilter(new DelayBoxFilter(box, std::move(commit)));
     QObject::connect(box, &QLineEdit::textChanged, box,
                      [box, maxValue] { ApplyDelayTextRule(box, maxValue); });
+}
+
+void ReleaseFocus(QWidget* frame) {
+    QWidget* focus = QApplication::focusWidget();
+    if (frame && focus && frame->isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 QString ArrayName(const char* name, int index) {

@@ -39,6 +39,10 @@ void ApplyDelayTextRule(QLineEdit* box, int maxValue);
 // to another control of the program (not when another program or a popup menu takes it).
 void MakeDelayBox(QLineEdit* box, int maxValue, std::function<void()> commit);
 
+// Takes the keyboard focus from a control inside frame (committing a delay box as leaving it
+// does), so that deleting the frame afterwards raises no focus event in a half-deleted box.
+void ReleaseFocus(QWidget* frame);
+
 // Object name of element index of a control array, e.g. "CommandWindow(4)".
 QString ArrayName(const char* name, int index);
 

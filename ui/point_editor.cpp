@@ -93,6 +93,7 @@ void ScrollClicked(PointEditor& editor, SettingsModel& model, int index) {
 } // namespace
 
 PointEditor::~PointEditor() {
+    ReleaseFocus(owned);
     delete owned.data();
 }
 

@@ -38,6 +38,7 @@ private slots:
     void reloadAfterModelReplaced();
     void enterOnContactType_data();
     void enterOnContactType();
+    void destroyedWhileEditing();
 };
 
 namespace {
@@ -416,6 +417,20 @@ void PointEditorTest::enterOnContactType() {
     QTEST(presses > 0, "pressed");
     QVERIFY(model == before);
     QVERIFY(target->hasFocus());
+}
+
+void PointEditorTest::destroyedWhileEditing() {
+    // The window goes away with a half-typed delay in a box that has the focus: no handler
+    // may run on a half-destroyed panel (the sanitizer build watches this).
+    auto host = std::make_unique<PanelHost>();
+    QVERIFY(host->Activate());
+    for (QLineEdit* box : {host->editor.TextInputDelay, host->general.TextAlarmSilence}) {
+        host->general.OptionAlarmSilence[1]->click();
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(box, "45");
+    }
+    QVERIFY(host->general.TextAlarmSilence->hasFocus());
+    host.reset();
 }
 
 QTEST_MAIN(PointEditorTest)
