@@ -96,7 +96,7 @@ GeneralPanel::~GeneralPanel() {
 
 void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& model) {
     QGroupBox* outer = NewFrame(panel, parent, 4, "General Settings", 120, 120, 4575, 6735);
-    outer->setFont(PanelFont(kCaptionPoints, true));
+    outer->setFont(ControlFont(kCaptionPoints, true));
     outer->setStyleSheet(FrameStyleSheet());
     panel.owned = outer;
 

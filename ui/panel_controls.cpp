@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,25 +86,6 @@ private:
 };
 
 } // namespace
-
-QFont PanelFont(double pointSize, bool bold) {
-    // The layout was drawn for "MS Sans Serif"; where it is missing, a face of similar width
-    // keeps the captions inside their controls (the usual fallback is much wider).
-    static const QString family = [] {
-        for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-                                 "Arimo", "Nimbus Sans", "Arial", "Helvetica"}) {
-            const QString wanted = QString::fromLatin1(name);
-            // Font databases may list a face with its foundry, e.g. "Nimbus Sans [urw]".
-            if (QFontInfo(QFont(wanted)).family().startsWith(wanted, Qt::CaseInsensitive))
-                return wanted;
-        }
-        return QStringLiteral("MS Sans Serif");
-    }();
-    QFont font(family);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 QString FrameStyleSheet() {
     // The caption sits on the frame's top edge, where the control positions expect it

@@ -16,9 +16,6 @@ class QWidget;
 
 namespace pelmora::ui {
 
-// "MS Sans Serif" where the system has it, otherwise a close sans serif of similar width.
-QFont PanelFont(double pointSize, bool bold);
-
 // Style of the window's frames: the caption on the top edge of the border.
 QString FrameStyleSheet();
 
@@ -55,7 +52,7 @@ W* NewControl(QWidget* parent, const QString& name, int left, int top, int width
               bool bold = false) {
     auto* w = new W(parent);
     w->setObjectName(name);
-    w->setFont(PanelFont(kBodyPoints, bold));
+    w->setFont(ControlFont(kBodyPoints, bold));
     PlaceTwips(w, left, top, width, height);
     return w;
 }

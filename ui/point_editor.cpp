@@ -100,7 +100,7 @@ PointEditor::~PointEditor() {
 void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model) {
     auto* outer = NewControl<QGroupBox>(parent, QStringLiteral("Frame1"), 5310, 120, 5760, 3540);
     outer->setTitle(QStringLiteral("Individual Settings"));
-    outer->setFont(PanelFont(kCaptionPoints, true));
+    outer->setFont(ControlFont(kCaptionPoints, true));
     outer->setStyleSheet(FrameStyleSheet());
     editor.Frame1 = outer;
     editor.owned = outer;
