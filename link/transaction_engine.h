@@ -1,0 +1,131 @@
+// One Modbus RTU request/response exchange at a time: the request goes out with its CRC, and
+// the response is whatever arrives until the line has been silent for `CharTime`.
+#pragma once
+
+#include "link/modbus_crc.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class QEventLoop;
+class QTimer;
+
+namespace pelmora {
+
+// The serial line as the engine sees it.
+class LinkPort {
+public:
+    virtual ~LinkPort() = default;
+    // Queues the whole frame and returns at once; false when the port refuses it.
+    virtual bool Output(const Bytes& frame) = 0;
+    virtual bool PortOpen() const = 0;
+    // Called once per received byte, in order, on the event loop's thread (also while a
+    // handler waits in a nested loop). An empty function detaches the receiver.
+    virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
+};
+
+// A one-shot millisecond timer; Start re-arms it when it is running already.
+class OneShotTimer {
+public:
+    virtual ~OneShotTimer() = default;
+    virtual void Start(int ms) = 0;
+    virtual void Stop() = 0;
+    virtual void SetTimeout(std::function<void()> handler) = 0;
+};
+
+// The real timer: a precise, single-shot QTimer on the event loop (`Timer1`).
+class PreciseTimer : public OneShotTimer {
+public:
+    PreciseTimer();
+    ~PreciseTimer() override;
+    PreciseTimer(const PreciseTimer&) = delete;
+    PreciseTimer& operator=(const PreciseTimer&) = delete;
+
+    void Start(int ms) override;
+    void Stop() override;
+    void SetTimeout(std::function<void()> handler) override;
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    std::function<void()> timeout_;
+};
+
+// Link-state words shown by `Label4`.
+inline constexpr const char* kLinkReceiving = "Receiving....";
+inline constexpr const char* kLinkCrcCorrect = "CRC CORRECT";
+inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
+
+// Which piece of the engine's visible state has just changed.
+enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
+
+// The silence in milliseconds that ends a response at this baud rate.
+int CharTimeFor(long baud);
+
+// The baud rate of a port settings text such as "9600,n,8,1": the number before the first
+// comma, read leniently (blanks skipped, reading stops at the first other character, a missing
+// number reads as 0).
+long BaudOfSettings(std::string_view settings);
+
+// The first wait after a request: it spans the request's own wire time and the slave's reply
+// delay. Rounded to the nearest millisecond.
+int FirstWaitFor(int charTime, std::size_t frameLength);
+
+// Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
+QString TraceHex(std::uint8_t byte);
+
+class TransactionEngine {
+public:
+    // Hooks the engine to the port's receive events and the timer's timeout; both must outlive
+    // the engine.
+    TransactionEngine(LinkPort& port, OneShotTimer& timer);
+    ~TransactionEngine();
+    TransactionEngine(const TransactionEngine&) = delete;
+    TransactionEngine& operator=(const TransactionEngine&) = delete;
+
+    // Sends the request with its CRC and returns once the response has ended, running the
+    // event loop meanwhile; the response is then in `RxBuffer`. Never fails: a refused frame
+    // or a silent slave leaves `RxBuffer` empty.
+    void SendFrame(const Bytes& request);
+
+    // Receive handler: one received byte. Also runs between exchanges.
+    void ReceiveHandler(std::uint8_t byte);
+    // End-of-frame handler: the timer has fired.
+    void EndOfFrameHandler();
+    // Appends one byte to the receive trace, trimming the trace when it has grown long.
+    void TraceReceivedByte(std::uint8_t byte);
+
+    // Ends a running wait at once with no answer, and makes every later exchange return at once
+    // with an empty `RxBuffer`: the window that owns the link is going away.
+    void AbortWait();
+    bool Aborted() const { return aborted_; }
+
+    // Sets the link-state word; also used by the write procedure ("Write ok", "write fail").
+    void SetLinkState(const QString& word);
+
+    Bytes RxBuffer;
+    bool ResponseDone = true;
+    int CharTime = 0; // set from the baud rate before the first exchange
+
+    QString Text1;              // transmit trace
+    QString text2;              // receive trace
+    int ReceiveTraceLength = 0; // last measure of the receive trace, two per character
+    QString Label4;             // link-state word
+
+    // Told after every change of a trace or the link-state word, so a window can mirror them.
+    std::function<void(EngineChange)> Changed;
+
+private:
+    void Notify(EngineChange what);
+
+    LinkPort& port_;
+    OneShotTimer& timer_;
+    bool aborted_ = false;
+    std::vector<QEventLoop*> waits_; // nested waits, innermost last
+};
+
+} // namespace pelmora

@@ -1,0 +1,267 @@
+#include "link/transaction_engine.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/virtual_clock.h"
+
+#include <QtTest>
+
+using pelmora::Bytes;
+using pelmora::TransactionEngine;
+using pelmora::test::ScriptedPeer;
+using pelmora::test::VirtualClock;
+using pelmora::test::VirtualTimer;
+
+Q_DECLARE_METATYPE(pelmora::Bytes)
+
+namespace {
+
+const Bytes kReadRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x08};
+
+Bytes WithCrc(Bytes b) {
+    const Bytes crc = pelmora::ModbusCrc(b);
+    b.insert(b.end(), crc.begin(), crc.end());
+    return b;
+}
+
+const Bytes kAnswer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00});
+
+// One engine on virtual time with a scripted slave.
+struct Rig {
+    VirtualClock clock;
+    VirtualTimer timer{clock};
+    ScriptedPeer peer{clock};
+    TransactionEngine engine{peer, timer};
+
+    explicit Rig(int charTime) { engine.CharTime = charTime; }
+};
+
+Bytes Head(const Bytes& b, int n) {
+    return Bytes(b.begin(), b.begin() + n);
+}
+
+} // namespace
+
+class TransactionEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void transmitTrace() {
+        Rig rig(20);
+        std::vector<pelmora::EngineChange> changes;
+        rig.engine.Changed = [&](pelmora::EngineChange c) { changes.push_back(c); };
+        const Bytes request = kReadRequest;
+
+        rig.engine.SendFrame(request);
+        rig.engine.SendFrame({0x00, 0xFF, 0x0A});
+
+        QCOMPARE(rig.engine.Text1, QStringLiteral("1,3,0,0,0,8,44,C,* 0,FF,A,B0,37,* "));
+        QCOMPARE(request, kReadRequest);
+        QCOMPARE(rig.peer.frames.at(0).frame, WithCrc(kReadRequest));
+        QCOMPARE(changes.front(), pelmora::EngineChange::TransmitTrace);
+        QCOMPARE(changes.back(), pelmora::EngineChange::ReceiveTrace);
+    }
+
+    // One exchange on virtual time: when the answer starts, where it pauses and for how long,
+    // what the response holds and when the exchange ends.
+    void exchangeTiming_data() {
+        QTest::addColumn<int>("charTime");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("firstDelay"); // -1: no answer
+        QTest::addColumn<int>("splitAfter"); // bytes before the pause; 0: no pause
+        QTest::addColumn<int>("pause");      // ms between the last byte before and the next
+        QTest::addColumn<Bytes>("response");
+        QTest::addColumn<int>("endsAt");
+        QTest::addColumn<QString>("linkState");
+
+        const int last = static_cast<int>(kAnswer.size()) - 1; // answer bytes come 1 ms apart
+        QTest::newRow("no answer at 9600")
+            << 20 << true << -1 << 0 << 0 << Bytes{} << 74 << "CRC WRONG";
+        QTest::newRow("no answer at 57600")
+            << 4 << true << -1 << 0 << 0 << Bytes{} << 15 << "CRC WRONG";
+        QTest::newRow("port refuses the frame")
+            << 20 << false << 2 << 0 << 0 << Bytes{} << 74 << "CRC WRONG";
+        QTest::newRow("prompt answer")
+            << 20 << true << 3 << 0 << 0 << kAnswer << 3 + last + 20 << "CRC CORRECT";
+        QTest::newRow("late answer inside the first wait")
+            << 20 << true << 73 << 0 << 0 << kAnswer << 73 + last + 20 << "CRC CORRECT";
+        QTest::newRow("answer as the first wait runs out")
+            << 20 << true << 74 << 0 << 0 << Bytes{} << 74 << "CRC WRONG";
+        QTest::newRow("pause just under the silence")
+            << 20 << true << 3 << 4 << 19 << kAnswer << 3 + last + 18 + 20 << "CRC CORRECT";
+        QTest::newRow("pause of the silence")
+            << 20 << true << 3 << 4 << 20 << Head(kAnswer, 4) << 3 + 3 + 20 << "CRC WRONG";
+        QTest::newRow("pause at 57600")
+            << 4 << true << 3 << 2 << 4 << Head(kAnswer, 2) << 3 + 1 + 4 << "CRC WRONG";
+    }
+    void exchangeTiming() {
+        QFETCH(int, charTime);
+        QFETCH(bool, open);
+        QFETCH(int, firstDelay);
+        QFETCH(int, splitAfter);
+        QFETCH(int, pause);
+        QFETCH(Bytes, response);
+        QFETCH(int, endsAt);
+        QFETCH(QString, linkState);
+
+        Rig rig(charTime);
+        rig.peer.open = open;
+        rig.peer.onFrame = [&](const Bytes&) {
+            if (firstDelay < 0)
+                return;
+            if (splitAfter == 0) {
+                rig.peer.Send(kAnswer, firstDelay);
+                return;
+            }
+            rig.peer.Send(Head(kAnswer, splitAfter), firstDelay);
+            rig.peer.Send(Bytes(kAnswer.begin() + splitAfter, kAnswer.end()),
+                          firstDelay + splitAfter - 1 + pause);
+        };
+
+        rig.engine.SendFrame(kReadRequest);
+
+        QCOMPARE(rig.clock.Now(), endsAt);
+        QVERIFY(rig.engine.ResponseDone);
+        QCOMPARE(rig.engine.RxBuffer, response);
+        QCOMPARE(rig.engine.Label4, linkState);
+        QVERIFY(rig.engine.text2.endsWith(QStringLiteral("* ")));
+    }
+
+    // Late bytes are traced and collected, and end once more; the next request drops them.
+    void bytesAfterTheEnd() {
+        Rig rig(20);
+        rig.peer.onFrame = [&](const Bytes&) {
+            rig.peer.Send({0x01, 0x03}, 2);
+            rig.peer.Send({0x04, 0x00}, 2 + 1 + 30);
+        };
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.engine.RxBuffer, (Bytes{0x01, 0x03}));
+
+        rig.clock.RunAll();
+        QCOMPARE(rig.engine.RxBuffer, (Bytes{0x01, 0x03, 0x04, 0x00}));
+        QCOMPARE(rig.engine.text2, QStringLiteral("1,3,* 4,0,* "));
+        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC WRONG"));
+        QVERIFY(rig.engine.ResponseDone);
+
+        // Stray bytes still on their way when the next request goes out join its response.
+        rig.peer.Send({0x99}, 1);
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 5); };
+        rig.engine.SendFrame(kReadRequest);
+        Bytes joined{0x99};
+        joined.insert(joined.end(), kAnswer.begin(), kAnswer.end());
+        QCOMPARE(rig.engine.RxBuffer, joined);
+
+        rig.peer.Send({0x42}, 1);
+        rig.clock.RunAll();
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 5); };
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.engine.RxBuffer, kAnswer);
+        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
+    }
+
+    void receiveTraceTrimming_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("measured");
+        QTest::newRow("short") << 10 << 13 << 20;
+        QTest::newRow("just under the limit") << 8191 << 8194 << 16382;
+        QTest::newRow("at the limit") << 8192 << 4099 << 8192;
+        QTest::newRow("over the limit") << 9000 << 4907 << 9808;
+    }
+    void receiveTraceTrimming() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(int, measured);
+        Rig rig(20);
+        QString trace;
+        for (int i = 0; i < before; ++i)
+            trace += QChar(u'a' + i % 26);
+        rig.engine.text2 = trace;
+
+        rig.engine.TraceReceivedByte(0xFF);
+
+        QCOMPARE(rig.engine.text2.size(), after);
+        QCOMPARE(rig.engine.ReceiveTraceLength, measured);
+        QVERIFY(rig.engine.text2.endsWith(QStringLiteral("FF,")));
+        QVERIFY(trace.endsWith(rig.engine.text2.chopped(3)));
+    }
+
+    void traceHex_data() {
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("zero") << 0 << "0";
+        QTest::newRow("ten") << 10 << "A";
+        QTest::newRow("68") << 68 << "44";
+        QTest::newRow("255") << 255 << "FF";
+    }
+    void traceHex() {
+        QFETCH(int, byte);
+        QFETCH(QString, hex);
+        QCOMPARE(pelmora::TraceHex(static_cast<std::uint8_t>(byte)), hex);
+    }
+
+    void charTimeFor_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("charTime");
+        QTest::newRow("115200") << "115200,n,8,1" << 4;
+        QTest::newRow("19200") << "19200,e,8,1" << 20;
+        QTest::newRow("19201") << "19201" << 4;
+        QTest::newRow("9600") << "9600,n,8,2" << 20;
+        QTest::newRow("4801") << "4801,n,8,1" << 20;
+        QTest::newRow("4800") << "4800,n,8,1" << 25;
+        QTest::newRow("2400") << "2400,n,8,1" << 25;
+        QTest::newRow("1200") << "1200,n,8,1" << 50;
+        QTest::newRow("600") << "600,n,8,1" << 100;
+        QTest::newRow("300") << "300,n,8,1" << 200;
+        QTest::newRow("110") << "110,n,8,1" << 25;
+        QTest::newRow("blanks inside the number") << " 96 00,n,8,1" << 20;
+        QTest::newRow("missing number") << ",n,8,1" << 25;
+        QTest::newRow("empty") << "" << 25;
+        QTest::newRow("text") << "fast,n,8,1" << 25;
+    }
+    void charTimeFor() {
+        QFETCH(QString, settings);
+        QFETCH(int, charTime);
+        QCOMPARE(pelmora::CharTimeFor(pelmora::BaudOfSettings(settings.toStdString())), charTime);
+    }
+
+    void firstWait_data() {
+        QTest::addColumn<int>("charTime");
+        QTest::addColumn<int>("frameLength");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("read at 9600") << 20 << 8 << 74;
+        QTest::newRow("read at 57600") << 4 << 8 << 15;
+        QTest::newRow("read at 300") << 200 << 8 << 743;
+        QTest::newRow("long write at 2400") << 25 << 129 << 957;
+    }
+    void firstWait() {
+        QFETCH(int, charTime);
+        QFETCH(int, frameLength);
+        QFETCH(int, wait);
+        QCOMPARE(pelmora::FirstWaitFor(charTime, static_cast<std::size_t>(frameLength)), wait);
+    }
+
+    // The window closes in the middle of an exchange: the wait ends at once with no answer,
+    // and the procedure's remaining tries neither send nor wait.
+    void abortWait() {
+        Rig rig(200);
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 2, 3); };
+        rig.clock.At(10, [&] { rig.engine.AbortWait(); });
+
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.clock.Now(), 10);
+        QVERIFY(rig.engine.ResponseDone);
+        QVERIFY(rig.engine.RxBuffer.empty());
+        QVERIFY(!rig.timer.Running());
+
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.clock.Now(), 10);
+        QVERIFY(rig.engine.RxBuffer.empty());
+        QCOMPARE(rig.peer.frames.size(), std::size_t{1});
+
+        rig.clock.RunAll(); // the rest of the answer finds nobody listening
+        QVERIFY(rig.engine.RxBuffer.empty());
+        QVERIFY(!rig.timer.Running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransactionEngineTest)
+#include "transaction_engine_test.moc"

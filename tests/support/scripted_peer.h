@@ -1,0 +1,59 @@
+// A slave on the far end of a virtual serial line: records every frame the link sends and
+// puts answer bytes on the line at chosen virtual times.
+#pragma once
+
+#include "tests/support/virtual_clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pelmora::test {
+
+class ScriptedPeer : public LinkPort {
+public:
+    explicit ScriptedPeer(VirtualClock& clock) : clock_(clock) {}
+
+    bool open = true; // a closed port refuses frames
+
+    struct Received {
+        Bytes frame;
+        std::int64_t at;
+    };
+    std::vector<Received> frames;
+
+    // Answers a frame; by default the peer stays silent.
+    std::function<void(const Bytes& frame)> onFrame;
+
+    // Puts bytes on the line: the first `after` ms from now, then one every `gap` ms.
+    void Send(const Bytes& bytes, std::int64_t after = 1, std::int64_t gap = 1) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::uint8_t b = bytes[i];
+            clock_.At(clock_.Now() + after + static_cast<std::int64_t>(i) * gap,
+                      [this, b] { Deliver(b); });
+        }
+    }
+    void Deliver(std::uint8_t byte) {
+        if (receiver_)
+            receiver_(byte);
+    }
+
+    bool Output(const Bytes& frame) override {
+        if (!open)
+            return false;
+        frames.push_back({frame, clock_.Now()});
+        if (onFrame)
+            onFrame(frame);
+        return true;
+    }
+    bool PortOpen() const override { return open; }
+    void SetByteReceived(std::function<void(std::uint8_t)> handler) override {
+        receiver_ = std::move(handler);
+    }
+
+private:
+    VirtualClock& clock_;
+    std::function<void(std::uint8_t)> receiver_;
+};
+
+} // namespace pelmora::test
