@@ -1,5 +1,6 @@
 #include "ui/port_control.h"
 
+#include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "ui/toolkit.h"
 
@@ -24,6 +25,39 @@ qsizetype FirstComma(const QString& s) {
 
 } // namespace
 
+template <typename Result> int SerialPortControl::Take(const Result& r) {
+    if (!r)
+        return 0;
+    error_ = r->Description;
+    return r->Number;
+}
+
+bool SerialPortControl::PortOpen() const {
+    return port_.PortOpen();
+}
+int SerialPortControl::CommPort() const {
+    return port_.CommPort();
+}
+QString SerialPortControl::Settings() const {
+    return port_.Settings();
+}
+int SerialPortControl::SetPortOpen(bool open) {
+    return Take(port_.SetPortOpen(open));
+}
+int SerialPortControl::SetCommPort(int port) {
+    return Take(port_.SetCommPort(port));
+}
+int SerialPortControl::SetSettings(const QString& settings) {
+    return Take(port_.SetSettings(settings));
+}
+int SerialPortControl::SetHandshaking(int handshaking) {
+    return Take(port_.SetHandshaking(handshaking));
+}
+int SerialPortControl::SetRTSEnable(bool enable) {
+    port_.SetRTSEnable(enable);
+    return 0;
+}
+
 QString ParityWord(const QString& parityChar) {
     if (parityChar == QLatin1String("n"))
         return QStringLiteral("none");
@@ -43,6 +77,8 @@ QString ConnectionSummaryText(const QString& settings, int commPort, bool portOp
            (portOpen ? QStringLiteral("Open") : QStringLiteral("Close")) +
            QStringLiteral("   Address: ") + QString::number(slaveNo);
 }
+
+static_assert(kErrInvalidPort == kErrInvalidPortNumber && kErrPortInUse == kErrPortAlreadyOpen);
 
 void TogglePort(PortControl& pc) {
     if (pc.port != nullptr) {

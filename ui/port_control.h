@@ -13,8 +13,9 @@ class QLabel;
 class QWidget;
 
 namespace pelmora {
+class SerialPort;
 class TransactionEngine;
-}
+} // namespace pelmora
 
 namespace pelmora::ui {
 
@@ -40,6 +41,26 @@ public:
     virtual int SetHandshaking(int handshaking) = 0;
     virtual int SetRTSEnable(bool enable) = 0;
     virtual QString ErrorText() const = 0;
+};
+
+// The real control, over the serial port layer.
+class SerialPortControl : public SerialControl {
+public:
+    explicit SerialPortControl(SerialPort& port) : port_(port) {}
+    bool PortOpen() const override;
+    int CommPort() const override;
+    QString Settings() const override;
+    int SetPortOpen(bool open) override;
+    int SetCommPort(int port) override;
+    int SetSettings(const QString& settings) override;
+    int SetHandshaking(int handshaking) override;
+    int SetRTSEnable(bool enable) override;
+    QString ErrorText() const override { return error_; }
+
+private:
+    template <typename Result> int Take(const Result& r);
+    SerialPort& port_;
+    QString error_;
 };
 
 // The pieces of the main window and of the application that the port commands work on. Null

@@ -1,0 +1,324 @@
+#include "link/serial_port.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace pelmora {
+
+namespace {
+
+std::function<std::optional<QString>(int)>& Resolver() {
+    static std::function<std::optional<QString>(int)> resolver;
+    return resolver;
+}
+
+CommError Error(int number, const QString& text) {
+    return CommError{number, text};
+}
+
+CommError InvalidValue() {
+    return Error(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+}
+
+QSerialPort::Parity ParityOf(char letter) {
+    switch (letter) {
+    case 'e':
+        return QSerialPort::EvenParity;
+    case 'o':
+        return QSerialPort::OddParity;
+    case 'm':
+        return QSerialPort::MarkParity;
+    case 's':
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::FlowControl FlowOf(int handshaking) {
+    switch (handshaking) {
+    case 1:
+        return QSerialPort::SoftwareControl;
+    case 2:
+    case 3:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
+    }
+}
+
+} // namespace
+
+std::optional<QString> DefaultPortPath(int commPort) {
+    if (commPort < 1 || commPort > 8)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(commPort);
+#else
+    // USB serial adapters are what field engineers carry; a fixed port maps through the
+    // preferences.
+    return QStringLiteral("/dev/ttyUSB%1").arg(commPort - 1);
+#endif
+}
+
+void SetPortPathResolver(std::function<std::optional<QString>(int)> resolver) {
+    Resolver() = std::move(resolver);
+}
+
+std::optional<QString> PortPath(int commPort) {
+    if (commPort < 1 || commPort > 8)
+        return std::nullopt;
+    if (Resolver()) {
+        if (std::optional<QString> path = Resolver()(commPort); path && !path->isEmpty())
+            return path;
+    }
+    return DefaultPortPath(commPort);
+}
+
+std::optional<LineSettings> ParseSettings(const QString& text, const LineSettings& current) {
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() != 4)
+        return std::nullopt;
+    LineSettings s = current;
+
+    bool ok = false;
+    const QString& baud = f[0];
+    s.Baud = baud.toInt(&ok);
+    if (!ok || s.Baud <= 0 || baud.front() == QLatin1Char('+') || baud.trimmed() != baud)
+        return std::nullopt;
+
+    const QString parity = f[1].toLower();
+    if (parity.size() != 1 || !QStringLiteral("neoms").contains(parity))
+        return std::nullopt;
+    s.Parity = parity.front().toLatin1();
+
+    if (!f[2].isEmpty()) {
+        if (f[2].size() != 1 || f[2][0] < QLatin1Char('5') || f[2][0] > QLatin1Char('8'))
+            return std::nullopt;
+        s.DataBits = f[2][0].digitValue();
+    }
+
+    if (f[3] != QLatin1String("1") && f[3] != QLatin1String("2"))
+        return std::nullopt;
+    s.StopBits = f[3][0].digitValue();
+    return s;
+}
+
+QString SettingsText(const LineSettings& s) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(s.Baud)
+        .arg(QLatin1Char(s.Parity))
+        .arg(s.DataBits)
+        .arg(s.StopBits);
+}
+
+SerialPort::SerialPort() : port_(std::make_unique<QSerialPort>()) {
+    port_->setObjectName(QStringLiteral("MSComm1"));
+    QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { OnReadyRead(); });
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError e) {
+                         // A device that went away keeps signalling; the link treats it as closed.
+                         if (e == QSerialPort::ResourceError && port_->isOpen())
+                             Close();
+                     });
+}
+
+SerialPort::~SerialPort() {
+    OnComm = nullptr;
+    Close();
+}
+
+CommResult SerialPort::SetCommPort(int port) {
+    if (PortOpen())
+        return Error(kErrPortOpenNotAllowed,
+                     QStringLiteral("Operation not valid while the port is opened"));
+    if (port < 1 || port > 8)
+        return Error(kErrInvalidPortNumber, QStringLiteral("Invalid Port Number"));
+    commPort_ = port;
+    return std::nullopt;
+}
+
+CommResult SerialPort::SetSettings(const QString& text) {
+    const std::optional<LineSettings> parsed = ParseSettings(text, settings_);
+    if (!parsed)
+        return InvalidValue();
+    const LineSettings before = settings_;
+    settings_ = *parsed;
+    if (PortOpen()) {
+        if (CommResult failed = Apply()) {
+            settings_ = before;
+            (void)Apply();
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SerialPort::PortOpen() const {
+    return port_->isOpen();
+}
+
+CommResult SerialPort::SetPortOpen(bool open) {
+    if (open == PortOpen())
+        return std::nullopt;
+    if (!open) {
+        Close();
+        return std::nullopt;
+    }
+    return Open();
+}
+
+CommResult SerialPort::Open() {
+    const std::optional<QString> path = PortPath(commPort_);
+    if (!path)
+        return Error(kErrInvalidPortNumber, QStringLiteral("Invalid Port Number"));
+    const QString where = QStringLiteral("COM%1 (%2)").arg(commPort_).arg(*path);
+
+    port_->setPortName(*path);
+    // Settings made while closed are applied by the open itself; a pseudo-terminal takes them
+    // there, where it would refuse a later change of parity.
+    port_->setBaudRate(settings_.Baud);
+    port_->setParity(ParityOf(settings_.Parity));
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits));
+    port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port_->setFlowControl(FlowOf(handshaking_));
+
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = port_->error();
+        const QString text = port_->errorString();
+        port_->clearError();
+        if (e == QSerialPort::DeviceNotFoundError)
+            return Error(kErrInvalidPortNumber,
+                         QStringLiteral("Invalid Port Number: %1 not found").arg(where));
+        if (e == QSerialPort::PermissionError) {
+#ifdef Q_OS_UNIX
+            // Locked or busy means another program has it; no access at all is a rights matter.
+            if (::access(QFile::encodeName(*path).constData(), R_OK | W_OK) != 0)
+                return Error(kErrPortOpenFailed, QStringLiteral("%1: %2").arg(where, text));
+#endif
+            return Error(kErrPortAlreadyOpen, QStringLiteral("Port already open"));
+        }
+        return Error(kErrPortOpenFailed, QStringLiteral("%1: %2").arg(where, text));
+    }
+    input_.clear();
+    unannounced_ = 0;
+    if (CommResult failed = Apply()) {
+        Close();
+        return Error(failed->Number, QStringLiteral("%1: %2").arg(where, failed->Description));
+    }
+    return std::nullopt;
+}
+
+void SerialPort::Close() {
+    if (port_->isOpen())
+        port_->close();
+    port_->clearError();
+    input_.clear();
+    unannounced_ = 0;
+}
+
+CommResult SerialPort::Apply() {
+    const bool pty = OnPseudoTerminal();
+    bool ok = port_->setBaudRate(settings_.Baud);
+    // A pseudo-terminal has no line and refuses any parity but its own.
+    ok = (port_->setParity(ParityOf(settings_.Parity)) || pty) && ok;
+    ok = port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits)) && ok;
+    ok =
+        port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+        ok;
+    ok = port_->setFlowControl(FlowOf(handshaking_)) && ok;
+    // Lines a pseudo-terminal lacks are of no concern to the link.
+    if (!port_->setRequestToSend(rtsEnable_) && !pty && handshaking_ < 2)
+        ok = false;
+    if (ok) {
+        port_->clearError();
+        return std::nullopt;
+    }
+    const QString text = port_->errorString();
+    port_->clearError();
+    return Error(kErrPortOpenFailed, text);
+}
+
+bool SerialPort::OnPseudoTerminal() const {
+#ifdef Q_OS_UNIX
+    return QFileInfo(port_->portName().startsWith(QLatin1Char('/'))
+                         ? port_->portName()
+                         : QStringLiteral("/dev/") + port_->portName())
+        .canonicalFilePath()
+        .startsWith(QLatin1String("/dev/pts/"));
+#else
+    return false;
+#endif
+}
+
+bool SerialPort::Output(const Bytes& frame) {
+    if (!PortOpen())
+        return false;
+    const auto size = static_cast<qint64>(frame.size());
+    if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
+        return false;
+    port_->flush(); // hand it to the driver now rather than on the next turn of the loop
+    return true;
+}
+
+Bytes SerialPort::Input() {
+    const std::size_t n =
+        InputLen > 0 ? std::min(input_.size(), static_cast<std::size_t>(InputLen)) : input_.size();
+    Bytes out(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+void SerialPort::SetRTSEnable(bool on) {
+    rtsEnable_ = on;
+    if (PortOpen())
+        (void)port_->setRequestToSend(on);
+}
+
+CommResult SerialPort::SetHandshaking(int mode) {
+    if (mode < 0 || mode > 3)
+        return InvalidValue();
+    handshaking_ = mode;
+    if (PortOpen())
+        return Apply();
+    return std::nullopt;
+}
+
+void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
+    if (!handler) {
+        OnComm = nullptr;
+        return;
+    }
+    OnComm = [this, handler = std::move(handler)] {
+        if (commEvent_ != kComEvReceive)
+            return;
+        for (const std::uint8_t byte : Input())
+            handler(byte);
+    };
+}
+
+void SerialPort::OnReadyRead() {
+    const QByteArray data = port_->readAll();
+    input_.insert(input_.end(), data.begin(), data.end());
+    unannounced_ += data.size();
+    RaiseReceiveEvents();
+}
+
+void SerialPort::RaiseReceiveEvents() {
+    // A handler may run the event loop and so come back here; the count keeps one event per
+    // byte either way.
+    while (RThreshold > 0 && unannounced_ > 0) {
+        --unannounced_;
+        commEvent_ = kComEvReceive;
+        if (OnComm)
+            OnComm();
+    }
+}
+
+} // namespace pelmora

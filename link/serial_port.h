@@ -1,0 +1,107 @@
+// The serial port `MSComm1`: port number, settings text, open state, output and per-byte
+// receive events, over QSerialPort.
+#pragma once
+
+#include "link/transaction_engine.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSerialPort;
+
+namespace pelmora {
+
+// Error numbers of the port; callers tell "in use" apart from everything else.
+inline constexpr int kErrInvalidPropertyValue = 380;
+inline constexpr int kErrPortOpenNotAllowed = 8000; // property fixed while the port is open
+inline constexpr int kErrInvalidPortNumber = 8002;  // the port does not exist
+inline constexpr int kErrPortAlreadyOpen = 8005;    // another program holds the port
+inline constexpr int kErrPortOpenFailed = 8012;     // any other failure; the text says why
+
+struct CommError {
+    int Number = 0;
+    QString Description;
+};
+// Empty on success.
+using CommResult = std::optional<CommError>;
+
+// `CommEvent` codes; only received bytes are reported.
+inline constexpr int kComEvReceive = 2;
+
+// Port numbers 1 to 8 name host devices: "COMn" on Windows, /dev/ttyUSB(n-1) elsewhere,
+// unless the resolver gives a path for that number (the preferences keep such a map).
+std::optional<QString> DefaultPortPath(int commPort);
+void SetPortPathResolver(std::function<std::optional<QString>(int commPort)> resolver);
+std::optional<QString> PortPath(int commPort);
+
+// A parsed settings text: baud, parity letter, data bits, stop bits.
+struct LineSettings {
+    int Baud = 9600;
+    char Parity = 'n';
+    int DataBits = 8;
+    int StopBits = 1;
+};
+// Reads "9600,N,8,1"; an empty data-bits field keeps `current.DataBits`. Empty when invalid.
+std::optional<LineSettings> ParseSettings(const QString& text, const LineSettings& current);
+// The full lower-case form, e.g. "9600,n,8,2".
+QString SettingsText(const LineSettings& s);
+
+class SerialPort : public LinkPort {
+public:
+    SerialPort();
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    int CommPort() const { return commPort_; }
+    CommResult SetCommPort(int port); // 1 to 8, while closed
+
+    QString Settings() const { return SettingsText(settings_); }
+    CommResult SetSettings(const QString& text);
+
+    bool PortOpen() const override;
+    CommResult SetPortOpen(bool open);
+
+    // Queues the frame; false when the port is closed or refuses it.
+    bool Output(const Bytes& frame) override;
+    // Up to `InputLen` received bytes (all of them when it is 0), in arrival order.
+    Bytes Input();
+    int InputLen = 0;
+    // Receive events are raised while this is at least 1: one event per received byte.
+    int RThreshold = 0;
+
+    // Raised on the event loop's thread for every event; `CommEvent` tells which.
+    std::function<void()> OnComm;
+    int CommEvent() const { return commEvent_; }
+
+    bool RTSEnable() const { return rtsEnable_; }
+    void SetRTSEnable(bool on);
+    int Handshaking() const { return handshaking_; }
+    CommResult SetHandshaking(int mode); // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+
+    // The engine's view: one call per received byte, through `OnComm`.
+    void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+
+private:
+    CommResult Open();
+    void Close();
+    CommResult Apply();
+    void OnReadyRead();
+    void RaiseReceiveEvents();
+    bool OnPseudoTerminal() const;
+
+    std::unique_ptr<QSerialPort> port_;
+    int commPort_ = 1;
+    LineSettings settings_;
+    bool rtsEnable_ = false;
+    int handshaking_ = 0;
+    int commEvent_ = 0;
+    std::deque<std::uint8_t> input_;
+    long long unannounced_ = 0; // received bytes whose receive event has not run yet
+};
+
+} // namespace pelmora

@@ -1,0 +1,246 @@
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+#include "tests/support/pty.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using pelmora::Bytes;
+using pelmora::SerialPort;
+using pelmora::test::Pty;
+using pelmora::test::Waiter;
+
+namespace {
+
+Bytes WithCrc(Bytes b) {
+    const Bytes crc = pelmora::ModbusCrc(b);
+    b.insert(b.end(), crc.begin(), crc.end());
+    return b;
+}
+
+// Points COM1 at the given device for the lifetime of the object.
+struct PortMap {
+    explicit PortMap(const QString& path) {
+        pelmora::SetPortPathResolver(
+            [path](int n) { return n == 1 ? std::optional<QString>(path) : std::nullopt; });
+    }
+    ~PortMap() { pelmora::SetPortPathResolver(nullptr); }
+};
+
+} // namespace
+
+class SerialPortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack"); // empty: refused
+        QTest::newRow("plain") << "9600,n,8,2"
+                               << "9600,n,8,2";
+        QTest::newRow("upper-case parity") << "19200,E,8,1"
+                                           << "19200,e,8,1";
+        QTest::newRow("empty data bits keep 7") << "4800,O,,1"
+                                                << "4800,o,7,1";
+        QTest::newRow("mark and space") << "1200,m,8,1"
+                                        << "1200,m,8,1";
+        QTest::newRow("seven data bits") << "300,s,7,2"
+                                         << "300,s,7,2";
+        QTest::newRow("no baud") << ",n,8,1"
+                                 << "";
+        QTest::newRow("baud not a number") << "96OO,n,8,1"
+                                           << "";
+        QTest::newRow("zero baud") << "0,n,8,1"
+                                   << "";
+        QTest::newRow("blank in baud") << " 9600,n,8,1"
+                                       << "";
+        QTest::newRow("unknown parity") << "9600,x,8,1"
+                                        << "";
+        QTest::newRow("parity word") << "9600,even,8,1"
+                                     << "";
+        QTest::newRow("nine data bits") << "9600,n,9,1"
+                                        << "";
+        QTest::newRow("three stop bits") << "9600,n,8,3"
+                                         << "";
+        QTest::newRow("stop and a half") << "9600,n,8,1.5"
+                                         << "";
+        QTest::newRow("too few fields") << "9600,n,8"
+                                        << "";
+        QTest::newRow("too many fields") << "9600,n,8,1,1"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void settingsText() {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        SerialPort port;
+        QVERIFY(!port.SetSettings(QStringLiteral("2400,n,7,1")));
+
+        const pelmora::CommResult r = port.SetSettings(text);
+
+        if (readBack.isEmpty()) {
+            QVERIFY(r.has_value());
+            QCOMPARE(r->Number, pelmora::kErrInvalidPropertyValue);
+            QCOMPARE(port.Settings(), QStringLiteral("2400,n,7,1"));
+        } else {
+            QVERIFY(!r.has_value());
+            QCOMPARE(port.Settings(), readBack);
+        }
+    }
+
+    void commPortRange() {
+        SerialPort port;
+        QCOMPARE(port.CommPort(), 1);
+        for (const int n : {0, 9, -1})
+            QCOMPARE(port.SetCommPort(n)->Number, pelmora::kErrInvalidPortNumber);
+        QVERIFY(!port.SetCommPort(8));
+        QCOMPARE(port.CommPort(), 8);
+    }
+
+    void defaultPortPaths() {
+        QCOMPARE(pelmora::PortPath(1), std::optional<QString>(QStringLiteral("/dev/ttyUSB0")));
+        QCOMPARE(pelmora::PortPath(8), std::optional<QString>(QStringLiteral("/dev/ttyUSB7")));
+        QVERIFY(!pelmora::PortPath(9));
+        PortMap map(QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(pelmora::PortPath(1), std::optional<QString>(QStringLiteral("/dev/ttyS0")));
+        QCOMPARE(pelmora::PortPath(2), std::optional<QString>(QStringLiteral("/dev/ttyUSB1")));
+    }
+
+    void missingDevice() {
+        PortMap map(QStringLiteral("/dev/pelmora-no-such-port"));
+        SerialPort port;
+        const pelmora::CommResult r = port.SetPortOpen(true);
+        QVERIFY(r.has_value());
+        QCOMPARE(r->Number, pelmora::kErrInvalidPortNumber);
+        QVERIFY(!port.PortOpen());
+        QVERIFY(!port.Output({0x01}));
+    }
+
+    void portInUse() {
+        Pty pty;
+        QVERIFY(pty.Ok());
+        PortMap map(pty.Path());
+        SerialPort first;
+        SerialPort second;
+        QVERIFY(!first.SetPortOpen(true));
+
+        const pelmora::CommResult r = second.SetPortOpen(true);
+        QVERIFY(r.has_value());
+        QCOMPARE(r->Number, pelmora::kErrPortAlreadyOpen);
+        QVERIFY(!second.PortOpen());
+        QVERIFY(first.PortOpen());
+        QCOMPARE(first.SetCommPort(2)->Number, pelmora::kErrPortOpenNotAllowed);
+
+        QVERIFY(!first.SetPortOpen(false));
+        QVERIFY(!second.SetPortOpen(true));
+    }
+
+    // Even parity as the annunciator wants it, on a device that takes no parity at all.
+    void pseudoTerminalWithParity() {
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        QVERIFY(!port.SetSettings(QStringLiteral("19200,E,8,1")));
+        port.SetRTSEnable(true);
+        QVERIFY(!port.SetHandshaking(0));
+
+        QVERIFY(!port.SetPortOpen(true));
+        QVERIFY(port.PortOpen());
+        QCOMPARE(port.Settings(), QStringLiteral("19200,e,8,1"));
+        QVERIFY(!port.SetSettings(QStringLiteral("9600,n,8,2")));
+        QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,2"));
+    }
+
+    void bytesBothWays() {
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        port.InputLen = 1;
+        port.RThreshold = 1;
+        QVERIFY(!port.SetPortOpen(true));
+
+        Bytes got;
+        int events = 0;
+        Waiter waiter;
+        const Bytes sent{0x00, 0x11, 0xFF, 0x0D, 0x0A, 0x13, 0x11, 0x7F};
+        port.OnComm = [&] {
+            ++events;
+            QCOMPARE(port.CommEvent(), pelmora::kComEvReceive);
+            const Bytes one = port.Input();
+            QCOMPARE(one.size(), std::size_t{1});
+            got.insert(got.end(), one.begin(), one.end());
+            if (got.size() == sent.size())
+                waiter.Done();
+        };
+        QVERIFY(pty.Write(sent));
+        QVERIFY(waiter.Wait(5000));
+        QCOMPARE(got, sent);
+        QCOMPARE(events, static_cast<int>(sent.size()));
+
+        QVERIFY(port.Output(sent));
+        QVERIFY(pty.WaitForBytes(sent.size()));
+        QCOMPARE(pty.received, sent);
+    }
+
+    // The engine against a peer on the master side, with the real timer.
+    void engineOverPseudoTerminal() {
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        port.InputLen = 1;
+        port.RThreshold = 1;
+        QVERIFY(!port.SetSettings(QStringLiteral("9600,e,8,1")));
+        QVERIFY(!port.SetPortOpen(true));
+        pelmora::PreciseTimer timer;
+        pelmora::TransactionEngine engine(port, timer);
+        engine.CharTime = pelmora::CharTimeFor(9600);
+
+        const Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
+        const Bytes answer = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+        pty.onData = [&](const Bytes&) {
+            if (pty.received.size() == request.size() + 2)
+                pty.Write(answer);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        engine.SendFrame(request);
+        const qint64 answered = clock.elapsed();
+        QCOMPARE(pty.received, WithCrc(request));
+        QCOMPARE(engine.RxBuffer, answer);
+        QCOMPARE(engine.Label4, QStringLiteral("CRC CORRECT"));
+        QVERIFY2(answered >= 20 && answered < 2000, qPrintable(QString::number(answered)));
+
+        pty.onData = nullptr;
+        clock.restart();
+        engine.SendFrame(request);
+        const qint64 silent = clock.elapsed();
+        QVERIFY(engine.RxBuffer.empty());
+        QCOMPARE(engine.Label4, QStringLiteral("CRC WRONG"));
+        QVERIFY2(silent >= 74 && silent < 2000, qPrintable(QString::number(silent)));
+    }
+
+    // The adapter is pulled while the port is open: exchanges end without answer and the port
+    // reads as closed.
+    void deviceGone() {
+        auto pty = std::make_unique<Pty>();
+        PortMap map(pty->Path());
+        SerialPort port;
+        port.InputLen = 1;
+        port.RThreshold = 1;
+        QVERIFY(!port.SetPortOpen(true));
+        pelmora::PreciseTimer timer;
+        pelmora::TransactionEngine engine(port, timer);
+        engine.CharTime = 4;
+
+        pty.reset();
+        for (int i = 0; i < 2; ++i) {
+            engine.SendFrame({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
+            QVERIFY(engine.RxBuffer.empty());
+        }
+        QVERIFY(!port.PortOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialPortTest)
+#include "serial_port_test.moc"
