@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libmodbus-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-urw-base35
 )
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -89,13 +89,22 @@ case "$cmd" in
     if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
     say "built into build/default; the demo needs the simulator and the main window, not there yet"
     ;;
+  screenshot)
+    # The README's picture of the main window, drawn on a virtual X screen at 96 dpi.
+    setup
+    build_main
+    mkdir -p docs
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+      build/default/tools/pelmora-screenshot docs/main_window.png
+    say "saved docs/main_window.png"
+    ;;
   bench)
     setup
     build_main
     exec build/default/bench/pelmora-link-bench "${@:2}"
     ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | bench" >&2
+    echo "usage: ./dev.sh demo | test | build | bench | screenshot" >&2
     exit 2
     ;;
 esac
