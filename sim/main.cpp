@@ -249,7 +249,7 @@ private:
         log_.Line("rx", frame);
 
         const Reply reply = HandleRequest(o_.slave, frame);
-        if (reply.settingsChanged)
+        if (reply.writeAccepted)
             SaveState(o_, o_.slave.device);
         if (reply.answer.empty())
             return;
