@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -149,7 +150,8 @@ private slots:
         test::ScriptedDialogs dialogs;
         Application app;
         QVERIFY(StartApplication(app));
-        app.Model.AlarmSilenceDelay = 45;
+        // A half-typed delay is committed by the write itself.
+        app.Form->General.TextAlarmSilence->setText(QStringLiteral("45"));
         app.Model.PointConfig[39] = 0x43;
         app.Model.PointInputDelay[20] = 8;
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
@@ -157,6 +159,7 @@ private slots:
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
         QCOMPARE(app.Engine.Label4, QStringLiteral("Write ok"));
         const SettingsFileValues state = sim_->State();
+        QCOMPARE(app.Model.AlarmSilenceDelay, 45);
         QCOMPARE(state.AlarmSilenceDelay, 45);
         QCOMPARE(state.PointConfig[39], 0x43);
         QCOMPARE(state.PointInputDelay[20], 8);
