@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace pelmora;
 using namespace pelmora::ui;
@@ -275,6 +277,34 @@ private slots:
         QCOMPARE(sim_->Requests().size(), before);
         app.Form->close();
         QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+    }
+
+    void summaryDoubleClickDoesNothingDuringAnExchange() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        int dialogsShown = 0;
+        bool tried = false;
+        app.Engine.Changed = [&](EngineChange what) {
+            if (what != EngineChange::TransmitTrace || tried)
+                return;
+            tried = true;
+            // Should the dialog open after all, it is counted and closed at once.
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    ++dialogsShown;
+                    modal->close();
+                }
+            });
+            app.Form->OnCommSetDoubleClick();
+        };
+        app.Form->MReadSettings->trigger();
+        QVERIFY(tried);
+        QCOMPARE(dialogsShown, 0);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        app.Form->close();
     }
 
     void closingDuringAnExchangeEndsTheProgram() {
