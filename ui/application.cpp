@@ -168,6 +168,8 @@ void UnloadSequence(Application& app) {
         return;
     app.Unloaded = true;
     app.Engine.AbortWait();
+    // Nothing may show the window again once it is going away.
+    app.Ports.window = nullptr;
     if (app.MSComm1.PortOpen())
         app.PortCtl.SetPortOpen(false);
     app.Ports.SavePreferences();
