@@ -156,7 +156,7 @@ void Form1::BuildControls() {
 
     LabelCommSet = new QLabel(Client);
     LabelCommSet->setObjectName(QStringLiteral("LabelCommSet"));
-    PlaceTwips(LabelCommSet, 120, 7110, 5385, 255);
+    PlaceTwips(LabelCommSet, 120, 7110, kCommSetWidth, 255);
     LabelCommSet->installEventFilter(this);
 
     Status = new QLabel(Client);
@@ -269,6 +269,9 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         ApplyResizeRule(*this);
+    } else if (watched == Client && event->type() == QEvent::LayoutRequest) {
+        // A label's new text asks its parent for room.
+        FitConnectionSummary(*this);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == LabelCommSet) {
             if (OnCommSetDoubleClick)

@@ -28,6 +28,7 @@ namespace pelmora::ui {
 // points whatever height the desktop gives its decorations.
 inline constexpr int kFormWidth = 11160;
 inline constexpr int kFormHeight = 8115;
+inline constexpr int kCommSetWidth = 5385; // the connection summary line
 
 class Form1 : public QMainWindow {
     Q_OBJECT

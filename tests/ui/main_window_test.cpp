@@ -283,6 +283,14 @@ private slots:
         QVERIFY(form.Points.Shape2_0->geometry().bottom() < form.Status->y());
         QVERIFY(form.Points.Shape2_0->y() > TwipsToPixels(120 + 3540));
 
+        // The summary line widens for a text that needs it, up to the window's edge.
+        form.LabelCommSet->setText(QString(200, 'W'));
+        QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
+        QCOMPARE(form.LabelCommSet->geometry().right(), w - 1);
+        form.LabelCommSet->setText(QStringLiteral("Com: 1"));
+        QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
+        QCOMPARE(form.LabelCommSet->width(), TwipsToPixels(5385));
+
         form.showMinimized();
         form.Status->move(0, 0);
         ApplyResizeRule(form);
