@@ -27,12 +27,6 @@ double DpiScale() {
     return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
-QString QtFilter(const QString& filter) {
-    // "Text (*.dat)|*.dat" style filters become Qt's "Text (*.dat)"; Qt's own pass through.
-    const int bar = filter.indexOf('|');
-    return bar < 0 ? filter : filter.left(bar);
-}
-
 class QtDialogs : public Dialogs {
 public:
     MsgResult MessageBox(const QString& text, const QString& title, MsgIcon icon,
@@ -55,7 +49,8 @@ public:
     }
 
     std::optional<QString> OpenFileName(const FileDialogRequest& r) override {
-        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(), QtFilter(r.filter));
+        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(),
+                           QtFileFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultExt);
@@ -67,7 +62,8 @@ public:
     }
 
     std::optional<QString> SaveFileName(const FileDialogRequest& r) override {
-        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(), QtFilter(r.filter));
+        QFileDialog dialog(QApplication::activeWindow(), r.title, QString(),
+                           QtFileFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultExt);
@@ -83,6 +79,23 @@ public:
 Dialogs* g_installed = nullptr;
 
 } // namespace
+
+QString QtFileFilter(const QString& filter) {
+    // "Text (*.dat)|*.dat|All (*.*)|*.*" style filters (description and pattern in pairs) become
+    // Qt's "Text (*.dat);;All (*.*)"; Qt's own form passes through.
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString pattern = i + 1 < parts.size() ? parts[i + 1] : QString();
+        const QString& description = parts[i];
+        entries << (description.contains(QLatin1Char('(')) || pattern.isEmpty()
+                        ? description
+                        : description + QLatin1String(" (") + pattern + QLatin1Char(')'));
+    }
+    return entries.join(QLatin1String(";;"));
+}
 
 int TwipsToPixels(int twips) {
     return static_cast<int>(std::lround(twips / 15.0 * DpiScale()));

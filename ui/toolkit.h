@@ -37,6 +37,10 @@ struct FileDialogRequest {
     bool mustExist = false;
 };
 
+// A file dialog filter in Qt's form: description and pattern pairs separated by '|' become
+// "Description (*.ext);;All Files (*.*)"; a filter already in Qt's form is returned as it is.
+QString QtFileFilter(const QString& filter);
+
 // Modal boxes and dialogs go through here, so that tests can answer them from a script.
 class Dialogs {
 public:

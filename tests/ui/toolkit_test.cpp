@@ -24,6 +24,14 @@ private slots:
         QVERIFY(ScreenWidthTwips() > 0 && ScreenHeightTwips() > 0);
     }
 
+    void fileFiltersTakeQtsForm() {
+        QCOMPARE(ui::QtFileFilter("Settings (*.dat)|*.dat|All Files (*.*)|*.*"),
+                 QString("Settings (*.dat);;All Files (*.*)"));
+        QCOMPARE(ui::QtFileFilter("Settings|*.dat"), QString("Settings (*.dat)"));
+        QCOMPARE(ui::QtFileFilter("Settings (*.dat);;All Files (*)"),
+                 QString("Settings (*.dat);;All Files (*)"));
+    }
+
     void warningsGoThroughTheInstalledDialogs() {
         test::ScriptedDialogs dialogs;
         Warn(QStringLiteral("Communication Port already opened by another program"));
