@@ -1,0 +1,95 @@
+// pelmora-cli as a user runs it: the real program, its output and its exit status.
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QString kCli = QStringLiteral(PELMORA_CLI);
+const QString kFixtures = QStringLiteral(CLI_FIXTURES);
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(kCli, args);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString Fixture(const char* name) {
+    return kFixtures + QLatin1Char('/') + QLatin1String(name);
+}
+
+} // namespace
+
+class CliProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filesAndUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("show") << QStringList{"show", Fixture("commissioned.dat")} << 0
+                              << "Ringback auto ackn"
+                              << "";
+        QTest::newRow("show csv") << QStringList{"show", Fixture("fallback.dat"), "--format=csv"}
+                                  << 0 << ",Auxiliary Output 1,3,Audible device follower\r\n"
+                                  << "";
+        QTest::newRow("show html")
+            << QStringList{"show", "--format", "html", Fixture("fallback.dat")} << 0
+            << "<h2>Individual Settings</h2>"
+            << "";
+        QTest::newRow("show invalid") << QStringList{"show", Fixture("invalid.dat")} << 3 << ""
+                                      << "invalid.dat: Invalid Settings File\n";
+        QTest::newRow("show truncated") << QStringList{"show", Fixture("truncated.dat")} << 3 << ""
+                                        << "truncated.dat: ";
+        QTest::newRow("show missing") << QStringList{"show", Fixture("missing.dat")} << 3 << ""
+                                      << "cannot read ";
+        QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
+                                             Fixture("commissioned.dat")}
+                              << 0
+                              << "Point 2 Input Contact Type: Normally Open -> Normally Close\n"
+                              << "";
+        QTest::newRow("diff same")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat")} << 0
+            << "No differences\n"
+            << "";
+        QTest::newRow("diff invalid")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("invalid.dat")} << 3 << ""
+            << "Invalid Settings File";
+        QTest::newRow("no command") << QStringList{} << 2 << ""
+                                    << "no command given";
+        QTest::newRow("unknown") << QStringList{"flash"} << 2 << ""
+                                 << "unknown command";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Exit status:"
+                              << "";
+    }
+    void filesAndUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run r = RunCli(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.out.contains(out), qPrintable(r.out));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        // An error is one line, with a hint on the usage only for a bad command line.
+        if (status == 3)
+            QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        if (status == 0)
+            QVERIFY(r.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliProgramTest)
+#include "cli_program_test.moc"
