@@ -1,0 +1,247 @@
+#include "sim/sim_options.h"
+
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace pelmora::sim {
+
+namespace {
+
+// A whole decimal number (or 0x hexadecimal when allowed) within [low, high].
+bool ReadInt(const std::string& text, long low, long high, long& out, bool hex = false) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int base = 10;
+    if (hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    long value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    if (begin == end || ec != std::errc() || ptr != end || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadMs(const std::string& text, double& out) {
+    long ms = 0;
+    if (!ReadInt(text, 0, 60000, ms))
+        return false;
+    out = static_cast<double>(ms);
+    return true;
+}
+
+} // namespace
+
+bool ParseLineSettings(const std::string& text, LineSettings& out) {
+    std::vector<std::string> fields{""};
+    for (char c : text) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    if (fields.size() != 4)
+        return false;
+    LineSettings line;
+    long baud = 0;
+    if (!ReadInt(fields[0], 50, 4000000, baud))
+        return false;
+    line.baud = baud;
+    if (fields[1].size() != 1)
+        return false;
+    line.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(fields[1][0])));
+    if (std::string("neoms").find(line.parity) == std::string::npos)
+        return false;
+    long dataBits = 8;
+    if (!fields[2].empty() && !ReadInt(fields[2], 4, 8, dataBits))
+        return false;
+    line.dataBits = static_cast<int>(dataBits);
+    if (fields[3] == "1")
+        line.stopBits = 1;
+    else if (fields[3] == "1.5")
+        line.stopBits = 1.5;
+    else if (fields[3] == "2")
+        line.stopBits = 2;
+    else
+        return false;
+    out = line;
+    return true;
+}
+
+double CharWireMs(const LineSettings& line) {
+    const double bits = 1 + line.dataBits + (line.parity == 'n' ? 0 : 1) + line.stopBits;
+    return bits * 1000.0 / static_cast<double>(line.baud);
+}
+
+double RequestSilenceMs(const LineSettings& line) {
+    return line.baud > 19200 ? 1.75 : 3.5 * CharWireMs(line);
+}
+
+int MasterSilenceMs(long baud) {
+    if (baud > 19200)
+        return 4;
+    if (baud > 4800)
+        return 20;
+    if (baud == 300)
+        return 200;
+    if (baud == 600)
+        return 100;
+    if (baud == 1200)
+        return 50;
+    return 25;
+}
+
+double SplitGapMs(const SimOptions& o) {
+    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * MasterSilenceMs(o.line.baud) + 10;
+}
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
+    SimOptions o;
+    Annunciator& dev = o.slave.device;
+    FaultPlan& f = o.slave.faults;
+    using Flag = std::function<void()>;
+    using Valued = std::function<bool(const std::string&)>;
+    long n = 0;
+    const std::map<std::string, Flag> flags = {
+        {"--help", [&] { o.help = true; }},           {"--pace", [&] { o.pace = true; }},
+        {"--fault-silent", [&] { f.silent = true; }}, {"--fault-bad-crc", [&] { f.badCrc = true; }},
+        {"--fault-split", [&] { f.split = true; }},
+    };
+    const std::map<std::string, Valued> valued = {
+        {"--slave",
+         [&](const std::string& v) { return ReadInt(v, 0, 255, n) && (dev.slave = int(n), true); }},
+        {"--windows",
+         [&](const std::string& v) {
+             return ReadInt(v, 0, 99, n) && (dev.windows = int(n), o.windowsGiven = true);
+         }},
+        {"--firmware",
+         [&](const std::string& v) {
+             return ReadInt(v, 0, 99, n) && (dev.firmware = int(n), true);
+         }},
+        {"--description",
+         [&](const std::string& v) { return v.size() <= 12 && (dev.description = v, true); }},
+        {"--settings",
+         [&](const std::string& v) {
+             return ParseLineSettings(v, o.line) && (o.settingsText = v, true);
+         }},
+        {"--link", [&](const std::string& v) { return !v.empty() && (o.link = v, true); }},
+        {"--state", [&](const std::string& v) { return !v.empty() && (o.state = v, true); }},
+        {"--log", [&](const std::string& v) { return !v.empty() && (o.log = v, true); }},
+        {"--fault-exception",
+         [&](const std::string& v) {
+             return ReadInt(v, 1, 255, n) && (f.exceptionCode = int(n), true);
+         }},
+        {"--fault-from-try",
+         [&](const std::string& v) {
+             return ReadInt(v, 1, 1000, n) && (f.answerFromTry = int(n), true);
+         }},
+        {"--fault-stray",
+         [&](const std::string& v) {
+             return ReadInt(v, 1, 255, n) && (f.strayBytes = int(n), true);
+         }},
+        {"--fault-keep",
+         [&](const std::string& v) {
+             SettingsModel probe;
+             return FieldByName(probe, v) != nullptr && (f.keepField = v, true);
+         }},
+        {"--fault-register",
+         [&](const std::string& v) {
+             return ReadInt(v, 0, 0xFFFF, n, true) && (f.onlyRegister = int(n), true);
+         }},
+        {"--fault-function",
+         [&](const std::string& v) {
+             return ReadInt(v, 0, 255, n, true) && (f.onlyFunction = int(n), true);
+         }},
+        {"--split-gap", [&](const std::string& v) { return ReadMs(v, o.splitGapMs); }},
+        {"--stray-gap", [&](const std::string& v) { return ReadMs(v, o.strayGapMs); }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        const std::size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (const auto flag = flags.find(name); flag != flags.end()) {
+            if (value) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            flag->second();
+            continue;
+        }
+        const auto option = valued.find(name);
+        if (option == valued.end()) {
+            error = "unknown option: " + args[i];
+            return false;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!option->second(*value)) {
+            error = "bad value for " + name + ": '" + *value + "'";
+            return false;
+        }
+    }
+    out = o;
+    return true;
+}
+
+std::string SimUsage() {
+    return R"(Usage: pelmora-sim [options]
+A simulated alarm annunciator: a Modbus RTU slave on a pseudo-terminal. It answers function 3
+(read holding registers) and 16 (write multiple registers) on the device information block
+(0x0000, 8 registers, read only), the general block (0x1100, 5 registers) and the points
+(0x1000, 2 registers for each of 64 points); anything else gets a Modbus exception
+(01 illegal function, 02 illegal data address, 03 illegal data value). When it serves it prints
+one line "ready PATH"; SIGINT or SIGTERM removes the link and ends it with status 0.
+
+Device:
+  --slave N             slave address it answers, 0 to 255 (default 0)
+  --windows N           number of alarm windows, 0 to 99 (default 16, or the state file's)
+  --firmware NN         firmware version in tenths, 0 to 99 (default 14, version 1.4)
+  --description TEXT    up to 12 characters: description part A (6) then part B (6)
+                        (default PELSIMRTU-01)
+Line:
+  --link PATH           put a symbolic link to the pseudo-terminal at PATH
+  --settings TEXT       serial settings such as 19200,e,8,1 (default); they set the timing only,
+                        the pseudo-terminal itself stays raw without parity
+  --pace                take the wire time of every byte at that baud rate, both ways
+Files:
+  --state FILE          settings file (the tool's .dat format) read at start when it exists and
+                        rewritten after every accepted write
+  --log FILE            one line per frame received and sent: "rx 00 03 ..." / "tx ..."
+Faults (for every request, or only those matched by --fault-register / --fault-function):
+  --fault-silent        never answer
+  --fault-bad-crc       answer with a wrong CRC
+  --fault-exception C   answer with exception code C (1 to 255) instead
+  --fault-from-try K    answer a request only from its K-th try in a row (the same request
+                        bytes repeated are tries); the count starts again after an answer
+  --fault-split         send the answer in two halves with a gap longer than the tool's
+                        end-of-response silence
+  --split-gap MS        that gap in milliseconds (default: twice the silence, plus 10)
+  --fault-stray N       send N stray bytes (FF) after the answer
+  --stray-gap MS        silence before the stray bytes (default 0)
+  --fault-keep FIELD    echo a write but keep the old value of FIELD: GeneralFlags,
+                        AuxFunction(0-2), AlarmSilenceDelay, RingbackSilenceDelay,
+                        AcknowledgeDelay, PointConfig(0-63), PointAuxOutputs(0-63),
+                        PointInputDelay(0-63)
+  --fault-register R    faults only for requests whose first register is R (0x1100 or 4352)
+  --fault-function F    faults only for requests with function code F
+  --help                this text
+Options take their value as the next argument or after "=" (--slave=1).
+Exit status: 0 after SIGINT or SIGTERM, 1 when the line cannot be set up, 2 for bad options.
+)";
+}
+
+} // namespace pelmora::sim

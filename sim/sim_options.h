@@ -1,0 +1,50 @@
+// The simulator's command line and the line timing it derives from the serial settings.
+#pragma once
+
+#include "sim/annunciator_slave.h"
+
+#include <string>
+#include <vector>
+
+namespace pelmora::sim {
+
+struct LineSettings {
+    long baud = 19200;
+    char parity = 'e'; // n, e, o, m or s
+    int dataBits = 8;
+    double stopBits = 1;
+};
+
+// "19200,e,8,1": upper-case parity accepted, an empty data-bits field means 8.
+bool ParseLineSettings(const std::string& text, LineSettings& out);
+// Wire time of one character: start bit, data bits, parity bit, stop bits.
+double CharWireMs(const LineSettings& line);
+// The silence that ends a request (3.5 characters; 1.75 ms above 19200 baud).
+double RequestSilenceMs(const LineSettings& line);
+// The silence after which the tool declares a response ended at this baud rate.
+int MasterSilenceMs(long baud);
+
+struct SimOptions {
+    Slave slave;
+    bool windowsGiven = false;
+    std::string link;  // symbolic link to the pseudo-terminal; none when empty
+    std::string state; // settings file read at start and rewritten after each accepted write
+    std::string log;   // one line per frame received and sent
+    std::string settingsText = "19200,e,8,1";
+    LineSettings line;
+    bool pace = false;
+    double splitGapMs = -1; // below 0: longer than the tool's silence at this baud rate
+    double strayGapMs = 0;
+    bool help = false;
+};
+
+// Reads the arguments after the program name. False with a message for the user when they are
+// not understood.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+
+// The gap that splits an answer: as given, or twice the tool's silence and 10 ms more.
+double SplitGapMs(const SimOptions& o);
+
+std::string SimUsage();
+
+} // namespace pelmora::sim
