@@ -1,0 +1,147 @@
+#include "storage/preferences.h"
+
+#include "storage/registry.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace pelmora {
+
+namespace {
+
+constexpr RegistryRoot kRoot = RegistryRoot::LocalMachine;
+
+// A stored number as a 16-bit signed value; nothing for an empty text, one that is not a
+// number, or one outside the 16-bit signed range.
+std::optional<std::int16_t> ToInt16(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty())
+        return std::nullopt;
+    long value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 32768)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+void LoadNumber(const char* name, std::int16_t& field) {
+    if (const auto n = ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, name)))
+        field = *n;
+}
+
+// A single character of the settings text at a 1-based position, empty beyond its end.
+std::string_view CharAt(std::string_view s, std::size_t position) {
+    if (position < 1 || position > s.size())
+        return {};
+    return s.substr(position - 1, 1);
+}
+
+std::int32_t RoundedPosition(double twips) {
+    if (std::isnan(twips))
+        return 0;
+    const double r = std::nearbyint(twips); // halves to even in the default rounding mode
+    if (r >= 2147483647.0)
+        return 2147483647;
+    if (r <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(r);
+}
+
+} // namespace
+
+bool PreferencesUsable(const SettingsModel& m) {
+    const std::string_view text = m.CommSettings;
+    const std::size_t comma = text.find(',');
+    const std::size_t p = comma == std::string_view::npos ? 0 : comma + 1;
+    const std::string_view baud = p == 0 ? std::string_view() : text.substr(0, comma);
+    const std::string_view parity = CharAt(text, p + 1);
+    const std::string_view dataBits = CharAt(text, p + 3);
+    const std::string_view stopBits = CharAt(text, p + 5);
+
+    static constexpr std::string_view kBauds[] = {"300",  "600",   "1200",  "2400", "4800",
+                                                  "9600", "19200", "38400", "57600"};
+    bool baudKnown = false;
+    for (std::string_view b : kBauds)
+        baudKnown = baudKnown || baud == b;
+    const int stopValue =
+        stopBits.size() == 1 && stopBits[0] >= '0' && stopBits[0] <= '9' ? stopBits[0] - '0' : 0;
+    const bool windowsKnown = m.WindowCount >= 8 && m.WindowCount <= 40 && m.WindowCount % 4 == 0;
+
+    if (!baudKnown || dataBits != "8")
+        return false;
+    if (parity != "e" && parity != "o" && parity != "n")
+        return false;
+    if (stopBits != "1" && parity != "n")
+        return false;
+    if (stopValue > 2)
+        return false;
+    // The port takes numbers 1 to 8 and addresses 0 to 255 only.
+    if (m.SlaveNo < 0 || m.SlaveNo >= 256)
+        return false;
+    if (!windowsKnown)
+        return false;
+    return m.CommPortNo >= 1 && m.CommPortNo <= 8;
+}
+
+void LoadPreferences(SettingsModel& m) {
+    m.CommSettings = ReadRegistryValue(kRoot, kPreferencesKey, "CommSettings");
+    LoadNumber("CommPortNo", m.CommPortNo);
+    LoadNumber("SlaveNo", m.SlaveNo);
+    LoadNumber("WindowNo", m.WindowCount);
+    LoadNumber("Show Comm Setting", m.ShowCommSetting);
+    // The set-all check box knows only clear and set.
+    const std::int16_t globalSet =
+        ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, "Global Set")).value_or(0);
+    m.GlobalSet = globalSet == 1 ? 1 : 0;
+    LoadNumber("Form Top", m.FormTop);
+    LoadNumber("Form Left", m.FormLeft);
+    LoadNumber("RunStatus", m.RunStatus);
+
+    if (!PreferencesUsable(m))
+        ApplyPreferenceDefaults(m);
+    // The stored window count only takes part in the check.
+    m.WindowCount = kDefaultWindowCount;
+}
+
+void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft) {
+    WriteRegistryText(kRoot, kPreferencesKey, "CommSettings", m.CommSettings);
+    WriteRegistryDword(kRoot, kPreferencesKey, "CommPortNo", m.CommPortNo);
+    WriteRegistryDword(kRoot, kPreferencesKey, "SlaveNo", m.SlaveNo);
+    WriteRegistryDword(kRoot, kPreferencesKey, "WindowNo", m.WindowCount);
+    WriteRegistryDword(kRoot, kPreferencesKey, "Show Comm Setting", m.ShowCommSetting);
+    WriteRegistryDword(kRoot, kPreferencesKey, "Global Set", setAllChecked ? 1 : 0);
+    WriteRegistryDword(kRoot, kPreferencesKey, "Form Top", RoundedPosition(formTop));
+    WriteRegistryDword(kRoot, kPreferencesKey, "Form Left", RoundedPosition(formLeft));
+}
+
+void SetRunStatus(std::int16_t value) {
+    WriteRegistryDword(kRoot, kPreferencesKey, "RunStatus", value);
+}
+
+std::optional<std::string> ReadPortMapping(int comNo) {
+    if (comNo < 1 || comNo > 8)
+        return std::nullopt;
+    std::string path = ReadRegistryValue(kRoot, kPortMapKey, "COM" + std::to_string(comNo));
+    // An empty text is stored as a single space: no mapping either way.
+    if (path.find_first_not_of(' ') == std::string::npos)
+        return std::nullopt;
+    return path;
+}
+
+} // namespace pelmora

@@ -1,0 +1,34 @@
+// The tool's own preferences between runs, kept in the preferences store under
+// HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora, and the run marker that tells the next start whether
+// this run ended normally.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <optional>
+#include <string>
+
+namespace pelmora {
+
+inline constexpr const char* kPreferencesKey = "SOFTWARE\\Pelmora";
+inline constexpr const char* kPortMapKey = "SOFTWARE\\Pelmora\\Ports";
+
+// Reads the nine preferences into the model, then tests the serial part; where it is unusable
+// the preference defaults apply. WindowCount ends at 12 in every case.
+void LoadPreferences(SettingsModel& m);
+
+// Stores the eight preferences: the set-all check box's present state (not GlobalSet) and the
+// main window's present position in the window coordinate unit, rounded halves to even.
+void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft);
+
+// 1 while the tool runs, 0 after a normal exit.
+void SetRunStatus(std::int16_t value);
+
+// Whether the serial settings text, port and address loaded from the store are usable.
+bool PreferencesUsable(const SettingsModel& m);
+
+// The device path that stands for port COMn (n 1 to 8), when the port map names one:
+// text values "COM1" to "COM8" under HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora\Ports.
+std::optional<std::string> ReadPortMapping(int comNo);
+
+} // namespace pelmora
