@@ -7,6 +7,8 @@
 #include <QSerialPortInfo>
 #include <QStringList>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
@@ -18,7 +20,7 @@ namespace pelmora {
 QString PermissionProblem(const QString& path) {
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
-    if (::access(name.constData(), R_OK | W_OK) == 0)
+    if (::access(name.constData(), R_OK | W_OK) == 0 || errno != EACCES)
         return {};
     struct stat st {};
     QString owner;
@@ -35,6 +37,21 @@ QString PermissionProblem(const QString& path) {
     Q_UNUSED(path);
     return {};
 #endif
+}
+
+QString OpenProblem(int errorNumber, const QString& description, const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("not there");
+    switch (errorNumber) {
+    case kErrInvalidPortNumber:
+        return QStringLiteral("not there");
+    case kErrPortAlreadyOpen:
+        return QStringLiteral("in use by another program");
+    default: {
+        const QString rights = PermissionProblem(path);
+        return rights.isEmpty() ? description : rights;
+    }
+    }
 }
 
 PortReport ExaminePort(int commPort) {
@@ -75,18 +92,7 @@ PortReport ExaminePort(int commPort) {
         port.SetPortOpen(false);
         return r;
     }
-    switch (failed->Number) {
-    case kErrInvalidPortNumber:
-        r.problem = QStringLiteral("not there");
-        break;
-    case kErrPortAlreadyOpen:
-        r.problem = QStringLiteral("in use by another program");
-        break;
-    default: {
-        const QString rights = PermissionProblem(r.path);
-        r.problem = rights.isEmpty() ? failed->Description : rights;
-    }
-    }
+    r.problem = OpenProblem(failed->Number, failed->Description, r.path);
     return r;
 }
 

@@ -33,4 +33,8 @@ QString FormatPortReports(const std::vector<PortReport>& reports);
 // owns it, or empty when we have the rights.
 QString PermissionProblem(const QString& path);
 
+// Why a port cannot be opened, from the port's error: "not there", "in use by another
+// program", "no permission: join the group ..." or the system's own text.
+QString OpenProblem(int errorNumber, const QString& description, const QString& path);
+
 } // namespace pelmora
