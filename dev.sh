@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libmodbus-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-urw-base35
 )
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -96,8 +96,22 @@ case "$cmd" in
     (cd build/default && cpack -B "$ROOT/build/package" >/dev/null) || die "cpack failed"
     packaging/check_package.sh build/package/pelmora_*.deb
     ;;
+  screenshot)
+    # The README's picture of the main window, drawn on a virtual X screen at 96 dpi.
+    setup
+    build_main
+    mkdir -p docs
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+      build/default/tools/pelmora-screenshot docs/main_window.png
+    say "saved docs/main_window.png"
+    ;;
+  bench)
+    setup
+    build_main
+    exec build/default/bench/pelmora-link-bench "${@:2}"
+    ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | package" >&2
+    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot" >&2
     exit 2
     ;;
 esac

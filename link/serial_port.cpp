@@ -8,6 +8,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace pelmora {
 
@@ -51,6 +55,21 @@ QSerialPort::FlowControl FlowOf(int handshaking) {
     default:
         return QSerialPort::NoFlowControl;
     }
+}
+
+// USB serial adapters hold received bytes for a while before passing them on (16 ms by default
+// on FTDI chips), longer than the 4 ms silence that ends an answer above 19200 baud: every
+// longer answer would arrive in pieces. Low-latency mode passes them on at once. Devices
+// without the setting (pseudo-terminals, plain UARTs) refuse it, which is fine.
+void RequestLowLatency([[maybe_unused]] QSerialPort& port) {
+#ifdef Q_OS_LINUX
+    const int fd = static_cast<int>(port.handle());
+    serial_struct ss{};
+    if (fd < 0 || ::ioctl(fd, TIOCGSERIAL, &ss) != 0 || (ss.flags & ASYNC_LOW_LATENCY) != 0)
+        return;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    (void)::ioctl(fd, TIOCSSERIAL, &ss);
+#endif
 }
 
 } // namespace
@@ -208,6 +227,7 @@ CommResult SerialPort::Open() {
     }
     input_.clear();
     unannounced_ = 0;
+    RequestLowLatency(*port_);
     if (CommResult failed = Apply()) {
         Close();
         return Error(failed->Number, QStringLiteral("%1: %2").arg(where, failed->Description));

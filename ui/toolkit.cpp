@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPalette>
@@ -9,6 +10,11 @@
 #include <QWidget>
 
 #include <cmath>
+
+// Outside any namespace, as the resource registration needs.
+static void InitPictureResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace pelmora::ui {
 
@@ -115,6 +121,34 @@ int ScreenWidthTwips() {
 int ScreenHeightTwips() {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? PixelsToTwips(s->geometry().height()) : 0;
+}
+
+QFont ControlFont(double points, bool bold) {
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                    QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void UsePictures() {
+    static const bool done = [] {
+        InitPictureResources();
+        return true;
+    }();
+    (void)done;
+}
+
+QWidget* FindControl(const QObject* root, const QString& name) {
+    return root ? root->findChild<QWidget*>(name) : nullptr;
 }
 
 QColor WindowTextColor() {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace pelmora::ui {
@@ -63,5 +65,16 @@ int ScreenHeightTwips();
 
 QColor WindowTextColor();
 QColor ButtonShadowColor();
+
+// The window's control font, "MS Sans Serif" at the given point size; where that family is
+// missing a sans serif of similar width stands in for it (Arial, Liberation Sans, Nimbus Sans).
+QFont ControlFont(double points, bool bold);
+
+// Makes the program's pictures (window icon, logo) reachable under ":/pelmora/"; a static
+// library's resources are registered only when someone asks for them.
+void UsePictures();
+
+// A control found by its object name below root; nullptr when there is none.
+QWidget* FindControl(const QObject* root, const QString& name);
 
 } // namespace pelmora::ui

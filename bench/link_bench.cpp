@@ -1,0 +1,228 @@
+// Exchange timing against the simulated annunciator on a pseudo-terminal, with the simulator
+// pacing every byte at the line's baud rate. For each baud rate: how long an exchange takes
+// against the timing model (request and answer on the wire, then the silence that ends the
+// answer), the overhead beyond that model, and the CPU the program spends while it waits.
+//
+//   pelmora-link-bench [--sim PATH] [--exchanges N]
+#include "link/modbus_crc.h"
+#include "link/register_map.h"
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace pelmora;
+
+namespace {
+
+struct Kind {
+    const char* name;
+    Bytes request;
+    std::size_t answerLength;
+};
+
+std::vector<Kind> Kinds() {
+    SettingsModel m;
+    m.SlaveNo = 1;
+    Bytes points;
+    for (int p = 0; p < kMaxPointsPerWrite; ++p) {
+        const Bytes one = EncodePoint(static_cast<std::int16_t>(p), 0, 5);
+        points.insert(points.end(), one.begin(), one.end());
+    }
+    return {
+        {"read device info", BuildReadRequest(m, kDeviceInfoFirst, kDeviceInfoRegisters),
+         kDeviceInfoResponseLength},
+        {"read general block", BuildReadRequest(m, kGeneralBlockFirst, kGeneralBlockRegisters),
+         kGeneralResponseLength},
+        {"read 16 points", BuildReadRequest(m, kPointRegistersFirst, kPointBlockRegisters),
+         kPointBlockResponseLength},
+        {"write 15 points", BuildWriteRequest(m, PointRegister(0), points), kWriteEchoLength},
+    };
+}
+
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+// Starts the simulator and waits on the event loop for its "ready" line.
+bool StartSimulator(QProcess& sim, const QString& program, const QString& link, int baud) {
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(program, {QStringLiteral("--link"), link, QStringLiteral("--slave"),
+                        QStringLiteral("1"), QStringLiteral("--settings"),
+                        QStringLiteral("%1,e,8,1").arg(baud), QStringLiteral("--pace")});
+    QEventLoop loop;
+    QByteArray out;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += sim.readAllStandardOutput();
+        if (out.contains('\n'))
+            loop.quit();
+    });
+    QObject::connect(&sim, &QProcess::finished, &loop, [&] { loop.exit(1); });
+    QObject::connect(&sim, &QProcess::errorOccurred, &loop, [&] { loop.exit(1); });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
+    return loop.exec() == 0 && out.startsWith("ready ");
+}
+
+bool RunBaud(const QString& simProgram, int baud, int exchanges) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    QProcess sim;
+    if (!StartSimulator(sim, simProgram, link, baud)) {
+        std::fprintf(stderr, "pelmora-link-bench: the simulator %s did not start\n",
+                     qPrintable(simProgram));
+        return false;
+    }
+    SetPortPathResolver(
+        [&](int n) { return n == 1 ? std::optional<QString>(link) : std::nullopt; });
+
+    SerialPort port;
+    port.InputLen = 1;
+    port.RThreshold = 1;
+    port.SetRTSEnable(true);
+    (void)port.SetSettings(QStringLiteral("%1,e,8,1").arg(baud));
+    if (CommResult e = port.SetPortOpen(true)) {
+        std::fprintf(stderr, "pelmora-link-bench: %s\n", qPrintable(e->Description));
+        return false;
+    }
+    PreciseTimer timer;
+    TransactionEngine engine(port, timer);
+    engine.CharTime = CharTimeFor(baud);
+
+    const double charMs = 11.0 * 1000.0 / baud; // start, 8 data, parity, stop
+    const std::vector<Kind> kinds = Kinds();
+    std::vector<std::vector<double>> measured(kinds.size());
+    std::vector<double> overheads;
+    // Where the overhead arises: the answer's bytes arriving later than the model (simulator and
+    // line), and the end coming later than the silence after the last byte (this program).
+    std::vector<double> lateFirst;
+    std::vector<double> lateLast;
+    std::vector<double> lateEnd;
+    int wrong = 0;
+    double waitMs = 0;
+
+    const double cpuBefore = CpuMs();
+    for (int i = 0; i < exchanges; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i) % kinds.size();
+        QElapsedTimer t;
+        double firstByte = -1;
+        double lastByte = -1;
+        engine.Changed = [&](EngineChange c) {
+            if (c != EngineChange::LinkState || engine.Label4 != QLatin1String(kLinkReceiving))
+                return;
+            lastByte = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            if (firstByte < 0)
+                firstByte = lastByte;
+        };
+        t.start();
+        engine.SendFrame(kinds[k].request);
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        engine.Changed = nullptr;
+        if (firstByte >= 0) {
+            lateFirst.push_back(firstByte -
+                                charMs * static_cast<double>(kinds[k].request.size() + 2 + 1));
+            lateLast.push_back(lastByte - charMs * static_cast<double>(kinds[k].request.size() + 2 +
+                                                                       kinds[k].answerLength));
+            lateEnd.push_back(ms - lastByte - engine.CharTime);
+        }
+        waitMs += ms;
+        const double model =
+            charMs * static_cast<double>(kinds[k].request.size() + 2 + kinds[k].answerLength) +
+            engine.CharTime;
+        measured[k].push_back(ms);
+        overheads.push_back(ms - model);
+        if (!FrameCheck(engine.RxBuffer) || engine.RxBuffer.size() != kinds[k].answerLength)
+            ++wrong;
+    }
+    const double cpuMs = CpuMs() - cpuBefore;
+
+    port.SetPortOpen(false);
+    SetPortPathResolver(nullptr);
+    sim.terminate();
+    sim.waitForFinished(5000);
+
+    std::printf("%d baud, %d exchanges, CharTime %d ms, %s\n", baud, exchanges, engine.CharTime,
+                wrong == 0 ? "every answer whole and correct"
+                           : qPrintable(QStringLiteral("%1 answers wrong").arg(wrong)));
+    std::printf("  %-20s %10s %12s %12s\n", "exchange", "model ms", "median ms", "overhead ms");
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const double model =
+            charMs * static_cast<double>(kinds[k].request.size() + 2 + kinds[k].answerLength) +
+            engine.CharTime;
+        const double median = Median(measured[k]);
+        std::printf("  %-20s %10.2f %12.2f %12.2f\n", kinds[k].name, model, median, median - model);
+    }
+    const double overhead = Median(overheads);
+    const double cpuShare = waitMs > 0 ? 100.0 * cpuMs / waitMs : 0;
+    std::printf("  overhead per exchange: median %.2f ms, 90th percentile %.2f ms, worst %.2f ms"
+                " (target: median under 1 ms) %s\n",
+                overhead, Percentile(overheads, 0.9), Percentile(overheads, 1.0),
+                overhead < 1.0 ? "MET" : "MISSED");
+    std::printf("  where it arises (medians): answer's first byte %.2f ms and last byte %.2f ms"
+                " later than the model (simulator and line); end %.2f ms after the silence"
+                " that follows the last byte (this program)\n",
+                Median(lateFirst), Median(lateLast), Median(lateEnd));
+    std::printf("  CPU while waiting: %.1f ms of %.0f ms = %.2f%% (target: under 2%%) %s\n\n",
+                cpuMs, waitMs, cpuShare, cpuShare < 2.0 ? "MET" : "MISSED");
+    return wrong == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString sim =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/pelmora-sim"));
+    int exchanges = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--sim") && i + 1 < args.size()) {
+            sim = args[++i];
+        } else if (args[i] == QLatin1String("--exchanges") && i + 1 < args.size()) {
+            exchanges = args[++i].toInt();
+        } else {
+            std::fprintf(stderr, "usage: pelmora-link-bench [--sim PATH] [--exchanges N]\n");
+            return 2;
+        }
+    }
+    if (!QFileInfo(sim).isExecutable()) {
+        std::fprintf(stderr, "pelmora-link-bench: no simulator at %s (build it, or give --sim)\n",
+                     qPrintable(sim));
+        return 2;
+    }
+    bool ok = true;
+    for (const auto& [baud, n] : {std::pair{9600, 40}, std::pair{57600, 200}})
+        ok = RunBaud(sim, baud, exchanges > 0 ? exchanges : n) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+// Shows the main window with a typical annunciator's settings and saves a picture of it:
+// pelmora-screenshot OUTPUT.png
+#include "model/settings_model.h"
+#include "ui/busy_lock.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png\n";
+        return 2;
+    }
+    pelmora::SettingsModel model;
+    pelmora::ApplyPreferenceDefaults(model);
+    model.WindowCount = 12;
+    model.FirmwareCode = 14;
+    pelmora::ApplyFallbackSettings(model);
+
+    pelmora::ui::Form1 form(model);
+    form.LabelCommSet->setText(QStringLiteral("COM1: 19200,e,8,1  Slave 0  Port Open"));
+    form.Load();
+    pelmora::ui::LayOutPointPanel(form.Points, model.WindowCount, false, 1);
+    pelmora::ui::SetStatus(form, QString::fromLatin1(pelmora::ui::kStatusStartReadOk),
+                           pelmora::ui::StatusTone::WindowText);
+    QApplication::processEvents();
+
+    const QPixmap picture = form.grab();
+    if (!picture.save(QString::fromLocal8Bit(argv[1]))) {
+        QTextStream(stderr) << "pelmora-screenshot: cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}

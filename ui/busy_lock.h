@@ -1,0 +1,59 @@
+// The busy lock that keeps the editor still while the annunciator is read or written, the
+// status line, and the placement of the bottom lines when the window's client area changes.
+#pragma once
+
+#include <QString>
+
+namespace pelmora::ui {
+
+class Form1;
+
+// Disables the editing controls, the write button, the visible window buttons and both menus.
+// The sleep settings (their state belongs to the firmware gating), the point number, the status
+// line and the connection summary stay as they are. No model value changes.
+void LockEditor(Form1& form);
+
+// Enables everything LockEditor disabled, as the editor's own rules allow: the point selection
+// follows set-all mode, a delay box follows its "On" button. Ends with the keyboard focus on the
+// selected button of the internal buzzer. Also correct when no lock preceded it.
+void UnlockEditor(Form1& form);
+
+// Status texts, each shown with the tone given beside it by the procedure that reports.
+inline constexpr const char* kStatusReading = "Reading Settings, Please Wait......";
+inline constexpr const char* kStatusReadOk = "Reading OK";
+inline constexpr const char* kStatusReadError = "Reading Error"; // red
+inline constexpr const char* kStatusWriting = "Writing Settings, Please Wait......";
+inline constexpr const char* kStatusWriteOk = "Writing to Annunciator OK";
+inline constexpr const char* kStatusWriteError = "Writing to Annunciator Error"; // red
+inline constexpr const char* kStatusLoadOk = "Load Settings OK";
+inline constexpr const char* kStatusLoadError = "Load Settings Error";      // red
+inline constexpr const char* kStatusSaveError = "Save Settings Error";      // red
+inline constexpr const char* kStatusStartReadOk = "Reading Settings OK   "; // colour unchanged
+inline constexpr const char* kStatusStartReadFailed =
+    "Communication Error. Using Default Value. Please Check Communication Settings.   "; // red
+inline constexpr const char* kStatusNotReading = "Not reading from Annunciator";         // red
+
+enum class StatusTone { WindowText, Red };
+
+// Sets the status text and its colour together.
+void SetStatus(Form1& form, const QString& text, StatusTone tone);
+// Sets the text and keeps the colour the line has.
+void SetStatusText(Form1& form, const QString& text);
+
+// Where the resize rule puts the status line, the connection summary and the separator lines,
+// for a client area at left, top of width x height (window coordinate unit).
+struct BottomLinePlacement {
+    int statusLeft = 0;
+    int statusTop = 0;
+    int statusWidth = 0;
+    int commSetLeft = 0;
+    int commSetTop = 0;
+    int linesRight = 0;
+};
+BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,
+                                   int commSetHeight);
+
+// The resize handler: does nothing while the window is minimised.
+void ApplyResizeRule(Form1& form);
+
+} // namespace pelmora::ui

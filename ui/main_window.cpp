@@ -1,0 +1,264 @@
+#include "ui/main_window.h"
+
+#include "ui/busy_lock.h"
+#include "ui/toolkit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QWindow>
+
+namespace pelmora::ui {
+
+namespace {
+
+QIcon WindowIcon() {
+    UsePictures();
+    QSvgRenderer svg(QStringLiteral(":/pelmora/icon.svg"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QAction* Item(QMenu* menu, const char* name, const char* caption) {
+    QAction* action = menu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QAction* Separator(QMenu* menu, const char* name) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QFrame* HorizontalLine(QWidget* parent, const char* name, int y, const QColor& colour) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFrameShape(QFrame::NoFrame);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, colour);
+    line->setPalette(pal);
+    line->setAutoFillBackground(true);
+    line->setGeometry(0, y, parent->width(), 1);
+    return line;
+}
+
+QPlainTextEdit* HiddenTrace(QWidget* parent, const char* name, int left, int top, int width,
+                            int height) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setReadOnly(true);
+    PlaceTwips(box, left, top, width, height);
+    box->hide();
+    return box;
+}
+
+} // namespace
+
+Form1::Form1(SettingsModel& model, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Model(model) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setWindowIcon(WindowIcon());
+    setFont(ControlFont(8.25, false));
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    BuildMenus();
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+    setFixedSize(TwipsToPixels(kFormWidth), TwipsToPixels(kFormHeight));
+    // Lay the menu bar out now, so the client area has its final size before anything is
+    // placed against its edges.
+    if (QLayout* l = layout())
+        l->activate();
+
+    BuildControls();
+    WatchFrameDoubleClicks();
+    Client->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::FocusWindowChanged);
+    ApplyResizeRule(*this);
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildMenus() {
+    MFile = menuBar()->addMenu(QStringLiteral("&File"));
+    MFile->setObjectName(QStringLiteral("MFile"));
+    MReadSettings = Item(MFile, "MReadSettings", "&Read Settings From Annunciator");
+    MApply = Item(MFile, "MApply", "&Write Settings To Annunciator");
+    seperator0 = Separator(MFile, "seperator0");
+    MLoadFile = Item(MFile, "MLoadFile", "&Load Settings From File...");
+    MSaveFile = Item(MFile, "MSaveFile", "&Save Settings To File...");
+    seperator1 = Separator(MFile, "seperator1");
+    MFileExit = Item(MFile, "MFileExit", "E&xit");
+
+    MPort = menuBar()->addMenu(QStringLiteral("&Tools"));
+    MPort->setObjectName(QStringLiteral("MPort"));
+    MSettings = Item(MPort, "MSettings", "Communication &Settings...");
+    MShowComm = Item(MPort, "MShowComm", "Sho&w Communication Settings");
+    MShowComm->setCheckable(true);
+    MShowComm->setChecked(true);
+    MOpen = Item(MPort, "MOpen", "Port &Open");
+    MOpen->setCheckable(true);
+    MOpen->setChecked(false);
+    seperator2 = Separator(MPort, "seperator2");
+    MAbout = Item(MPort, "MAbout", "&About Pelmora...");
+
+    connect(MFileExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void Form1::BuildControls() {
+    // Back to front: the point panel first, so that the labels along the bottom stay above it.
+    Points = BuildPointPanel(Client);
+
+    CommandSend = new QPushButton(QStringLiteral("&Write Settings"), Client);
+    CommandSend->setObjectName(QStringLiteral("CommandSend"));
+    CommandSend->setDefault(true);
+    PlaceTwips(CommandSend, 9360, 6840, 1650, 375);
+
+    LabelCommSet = new QLabel(Client);
+    LabelCommSet->setObjectName(QStringLiteral("LabelCommSet"));
+    PlaceTwips(LabelCommSet, 120, 7110, 5385, 255);
+    LabelCommSet->installEventFilter(this);
+
+    Status = new QLabel(Client);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setFont(ControlFont(8.25, true));
+    Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Status->setLineWidth(1);
+    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceTwips(Status, 90, 7425, 3210, 315);
+    SetStatus(*this, QString(), StatusTone::WindowText);
+
+    Line1 = HorizontalLine(Client, "Line1", 0, ButtonShadowColor());
+    Line2 = HorizontalLine(Client, "Line2", TwipsToPixels(20), QColor(224, 224, 224));
+
+    Text1 = HiddenTrace(Client, "Text1", 8880, 6000, 2205, 750);
+    text2 = HiddenTrace(Client, "text2", 8880, 4920, 2175, 990);
+    Label4 = new QLabel(Client);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    PlaceTwips(Label4, 9225, 3780, 1725, 465);
+    Label4->hide();
+}
+
+void Form1::WatchFrameDoubleClicks() {
+    static const QRegularExpression frameName(QStringLiteral("^Frame\\(\\d+\\)$"));
+    for (QWidget* w : Client->findChildren<QWidget*>(frameName))
+        w->installEventFilter(this);
+}
+
+void Form1::ApplySetAllMode() {
+    // The set-all rule proper lives with the point editor; until it is attached, the point
+    // selection follows the check box alone.
+    auto* setAll = qobject_cast<QCheckBox*>(FindControl(this, QStringLiteral("CheckSetAll")));
+    const bool on = setAll && setAll->isChecked();
+    const int shown = PanelButtonCount(Model.WindowCount);
+    for (int i = 0; i < shown; ++i)
+        Points.CommandWindow[i]->setEnabled(!on);
+}
+
+void Form1::Load() {
+    if (!loaded_) {
+        loaded_ = true;
+        if (OnLoad)
+            OnLoad();
+    }
+    show();
+}
+
+void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
+                                const QString& linkState) {
+    if (Text1->toPlainText() != transmitTrace)
+        Text1->setPlainText(transmitTrace);
+    if (text2->toPlainText() != receiveTrace)
+        text2->setPlainText(receiveTrace);
+    Label4->setText(linkState);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        if (OnUnload)
+            OnUnload();
+    }
+    event->accept();
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ApplyResizeRule(*this);
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took: a focused command button takes it as its own click, as on
+    // the desktop this tool comes from; otherwise the default button does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* target = focused ? focused : CommandSend;
+        if (target->isEnabled() && target->isVisible())
+            target->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Client && event->type() == QEvent::Resize) {
+        ApplyResizeRule(*this);
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == LabelCommSet) {
+            if (OnCommSetDoubleClick)
+                OnCommSetDoubleClick();
+            return true;
+        }
+        if (watched != Client) {
+            if (OnFrameDoubleClick)
+                OnFrameDoubleClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::FocusWindowChanged(QWindow* window) {
+    if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+        return; // another program took the focus, or a menu or list opened
+    const bool mine = window == windowHandle();
+    const bool activated = mine && lastFocusWindow_ != window;
+    lastFocusWindow_ = window;
+    if (activated && OnActivate)
+        OnActivate();
+}
+
+} // namespace pelmora::ui

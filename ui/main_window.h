@@ -1,0 +1,106 @@
+// The main window `Form1`: caption, fixed size, the areas of the client area, the menu bar, the
+// write button, the connection summary, the status line, the hidden link diagnostics, and the
+// window's events handed to whoever answers them.
+#pragma once
+
+#include "model/settings_model.h"
+#include "ui/point_panel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QWindow;
+
+namespace pelmora::ui {
+
+inline constexpr int kFormWidth = 11160; // the window's size, menu bar included
+inline constexpr int kFormHeight = 8115;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(SettingsModel& model, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Shows the window for the first time: runs the load hook, which makes the window visible
+    // part-way through as it sees fit, and makes sure the window is visible afterwards. Later
+    // calls only show the window.
+    void Load();
+
+    SettingsModel& Model;
+
+    // The client area below the menu bar: every position of a control is measured from it.
+    QWidget* Client = nullptr;
+
+    // Menu bar. The check marks are checkable actions: Qt flips a mark when its item is
+    // chosen, so a handler sets the mark to the state it means rather than toggling it.
+    QMenu* MFile = nullptr;
+    QAction* MReadSettings = nullptr;
+    QAction* MApply = nullptr;
+    QAction* seperator0 = nullptr;
+    QAction* MLoadFile = nullptr;
+    QAction* MSaveFile = nullptr;
+    QAction* seperator1 = nullptr;
+    QAction* MFileExit = nullptr; // closes the window, which runs OnUnload
+    QMenu* MPort = nullptr;
+    QAction* MSettings = nullptr;
+    QAction* MShowComm = nullptr;
+    QAction* MOpen = nullptr;
+    QAction* seperator2 = nullptr;
+    QAction* MAbout = nullptr;
+
+    QPushButton* CommandSend = nullptr; // the default button: Enter that no control takes
+    QLabel* LabelCommSet = nullptr;
+    QLabel* Status = nullptr;
+    QFrame* Line1 = nullptr;
+    QFrame* Line2 = nullptr;
+
+    // Link diagnostics, never visible: transmit trace, receive trace, link-state word.
+    QPlainTextEdit* Text1 = nullptr;
+    QPlainTextEdit* text2 = nullptr;
+    QLabel* Label4 = nullptr;
+    // Mirrors the engine's traces and link-state word into the hidden controls.
+    void ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
+                             const QString& linkState);
+
+    PointPanel Points;
+
+    // Applies the state of the set-all check box to the point selection.
+    void ApplySetAllMode();
+
+    // Events of the window, answered by the procedures that are wired to them.
+    std::function<void()> OnLoad;
+    // The window became the program's active window: first shown, or back from one of the
+    // program's own dialogs or boxes; coming back from another program does not count.
+    std::function<void()> OnActivate;
+    // The window is going away ("E&xit" or the title bar); nothing can cancel it.
+    std::function<void()> OnUnload;
+    std::function<void()> OnFrameDoubleClick;   // any frame of the `Frame` array
+    std::function<void()> OnCommSetDoubleClick; // the connection summary line
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildControls();
+    void WatchFrameDoubleClicks();
+    void FocusWindowChanged(QWindow* window);
+
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus
+};
+
+} // namespace pelmora::ui
