@@ -185,7 +185,7 @@ Reply HandleRequest(Slave& s, const Bytes& frame) {
             if (field)
                 *field = *FieldByName(before, f.keepField);
         }
-        reply.settingsChanged = !(before == s.device.settings);
+        reply.writeAccepted = frame[1] == kWriteMultipleRegisters && reply.answer[1] == frame[1];
     }
 
     if (faulty && f.badCrc)

@@ -45,10 +45,10 @@ struct Slave {
 };
 
 struct Reply {
-    Bytes answer;            // empty: no answer at all
-    std::size_t splitAt = 0; // the second half starts here; 0 sends it in one piece
-    Bytes stray;             // after the answer
-    bool settingsChanged = false;
+    Bytes answer;               // empty: no answer at all
+    std::size_t splitAt = 0;    // the second half starts here; 0 sends it in one piece
+    Bytes stray;                // after the answer
+    bool writeAccepted = false; // a write was carried out (and echoed)
 };
 
 // Answers one complete frame as received (CRC included). Frames with a bad check or for another

@@ -207,13 +207,23 @@ public:
 private:
     void SendDue(Clock::time_point now) {
         Bytes chunk;
-        while (!out_.empty() && out_.front().first <= now) {
-            chunk.push_back(out_.front().second);
+        while (!out_.empty() && out_.front().due <= now) {
+            chunk.push_back(out_.front().byte);
             out_.pop_front();
         }
+        if (chunk.empty())
+            return;
         // A line with nobody listening drops what does not fit, as a wire would.
-        if (!chunk.empty()) [[maybe_unused]]
-            const ssize_t n = write(pty_.master, chunk.data(), chunk.size());
+        const ssize_t written = write(pty_.master, chunk.data(), chunk.size());
+        static_cast<void>(written);
+        // A gap counts from the moment the bytes before it really left, however late that was.
+        if (!out_.empty() && out_.front().gapBefore > Clock::duration::zero()) {
+            const Clock::duration late = Clock::now() + out_.front().gapBefore - out_.front().due;
+            if (late > Clock::duration::zero()) {
+                for (Out& o : out_)
+                    o.due += late;
+            }
+        }
     }
 
     // When the request in rx_ is complete, answer it.
@@ -239,29 +249,28 @@ private:
         log_.Line("rx", frame);
 
         const Reply reply = HandleRequest(o_.slave, frame);
-        if (reply.settingsChanged)
+        if (reply.writeAccepted)
             SaveState(o_, o_.slave.device);
         if (reply.answer.empty())
             return;
         Clock::time_point at = now;
-        auto queue = [&](Bytes::const_iterator from, Bytes::const_iterator to) {
+        auto queue = [&](Bytes::const_iterator from, Bytes::const_iterator to, double gapMs) {
             log_.Line("tx", Bytes(from, to));
+            at += Ms(gapMs);
             for (auto it = from; it != to; ++it) {
                 at += Ms(charMs_);
-                out_.emplace_back(at, *it);
+                out_.push_back({at, *it, it == from ? Ms(gapMs) : Clock::duration::zero()});
             }
         };
         const auto split = reply.answer.begin() + static_cast<std::ptrdiff_t>(reply.splitAt);
         if (reply.splitAt == 0) {
-            queue(reply.answer.begin(), reply.answer.end());
+            queue(reply.answer.begin(), reply.answer.end(), 0);
         } else {
-            queue(reply.answer.begin(), split);
-            at += Ms(SplitGapMs(o_));
-            queue(split, reply.answer.end());
+            queue(reply.answer.begin(), split, 0);
+            queue(split, reply.answer.end(), SplitGapMs(o_));
         }
         if (!reply.stray.empty()) {
-            at += Ms(o_.strayGapMs);
-            queue(reply.stray.begin(), reply.stray.end());
+            queue(reply.stray.begin(), reply.stray.end(), o_.strayGapMs);
         }
     }
 
@@ -269,7 +278,7 @@ private:
     bool Wait() {
         std::optional<Clock::time_point> until;
         if (!out_.empty())
-            until = out_.front().first;
+            until = out_.front().due;
         else if (!rx_.empty())
             until = deadline_ != Clock::time_point{} ? deadline_ : rxLast_ + silence_;
         deadline_ = {};
@@ -313,7 +322,12 @@ private:
     Clock::duration silence_;
     Bytes rx_;
     Clock::time_point rxFirst_, rxLast_, deadline_;
-    std::deque<std::pair<Clock::time_point, std::uint8_t>> out_;
+    struct Out {
+        Clock::time_point due;
+        std::uint8_t byte;
+        Clock::duration gapBefore; // silence the line keeps before this byte
+    };
+    std::deque<Out> out_;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Shows the main window with a typical annunciator's settings and saves a picture of it:
-// pelmora-screenshot OUTPUT.png
+// pelmora-screenshot OUTPUT.png [POINTS]   (12 points unless told)
 #include "model/settings_model.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
@@ -9,15 +9,17 @@
 #include <QPixmap>
 #include <QTextStream>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png\n";
+    if (argc < 2 || argc > 3) {
+        QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png [POINTS]\n";
         return 2;
     }
     pelmora::SettingsModel model;
     pelmora::ApplyPreferenceDefaults(model);
-    model.WindowCount = 12;
+    model.WindowCount = static_cast<std::int16_t>(argc == 3 ? std::atoi(argv[2]) : 12);
     model.FirmwareCode = 14;
     pelmora::ApplyFallbackSettings(model);
 

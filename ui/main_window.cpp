@@ -95,7 +95,8 @@ Form1::Form1(SettingsModel& model, QWidget* parent)
     Client = new QWidget(this);
     Client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(Client);
-    setFixedSize(TwipsToPixels(kFormWidth), TwipsToPixels(kFormHeight));
+    setFixedSize(TwipsToPixels(kFormWidth),
+                 TwipsToPixels(kFormHeight) + menuBar()->heightForWidth(TwipsToPixels(kFormWidth)));
     // Lay the menu bar out now, so the client area has its final size before anything is
     // placed against its edges.
     if (QLayout* l = layout())

@@ -21,7 +21,10 @@ class QWindow;
 
 namespace pelmora::ui {
 
-inline constexpr int kFormWidth = 11160; // the window's size, menu bar included
+// Size of the client area. The menu bar comes on top of it and the title bar and border are
+// the window manager's, so that the bottom lines clear the write button and a full panel of 40
+// points whatever height the desktop gives its decorations.
+inline constexpr int kFormWidth = 11160;
 inline constexpr int kFormHeight = 8115;
 
 class Form1 : public QMainWindow {

@@ -113,7 +113,7 @@ TEST(AnnunciatorSlave, IgnoresDamagedFrames) {
 TEST(AnnunciatorSlave, WritesLandInTheFieldsTheToolReads) {
     Slave s = MakeSlave();
     Reply reply = HandleRequest(s, WithCrc(kGeneralWrite));
-    EXPECT_TRUE(reply.settingsChanged);
+    EXPECT_TRUE(reply.writeAccepted);
     const SettingsModel& m = s.device.settings;
     EXPECT_EQ(m.GeneralFlags, 4);
     EXPECT_EQ(m.AuxFunction, (std::array<std::int16_t, 3>{0, 1, 2}));
@@ -155,9 +155,10 @@ TEST(AnnunciatorSlave, WritesLandInTheFieldsTheToolReads) {
     EXPECT_EQ(readBack.PointAuxOutputs, m.PointAuxOutputs);
     EXPECT_EQ(readBack.PointInputDelay, m.PointInputDelay);
 
-    // Reads and refused writes change nothing.
-    EXPECT_FALSE(HandleRequest(s, WithCrc({1, 3, 0x11, 0, 0, 5})).settingsChanged);
-    EXPECT_FALSE(HandleRequest(s, WithCrc({1, 0x10, 0, 0, 0, 1, 2, 0x41, 0x41})).settingsChanged);
+    // A write of the same values is still a write; reads and refused writes are not.
+    EXPECT_TRUE(HandleRequest(s, WithCrc(kGeneralWrite)).writeAccepted);
+    EXPECT_FALSE(HandleRequest(s, WithCrc({1, 3, 0x11, 0, 0, 5})).writeAccepted);
+    EXPECT_FALSE(HandleRequest(s, WithCrc({1, 0x10, 0, 0, 0, 1, 2, 0x41, 0x41})).writeAccepted);
 }
 
 TEST(AnnunciatorSlave, Faults) {
@@ -263,7 +264,7 @@ TEST(AnnunciatorSlave, Faults) {
 TEST(AnnunciatorSlave, KeptFieldLeavesTheOthersWritten) {
     Slave s = MakeSlave();
     s.faults.keepField = "AuxFunction(1)";
-    EXPECT_TRUE(HandleRequest(s, WithCrc(kGeneralWrite)).settingsChanged);
+    EXPECT_TRUE(HandleRequest(s, WithCrc(kGeneralWrite)).writeAccepted);
     EXPECT_EQ(s.device.settings.AuxFunction, (std::array<std::int16_t, 3>{0, 1, 2}));
     s = MakeSlave();
     s.faults.keepField = "PointInputDelay(15)";

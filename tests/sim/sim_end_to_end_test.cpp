@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <chrono>
@@ -257,4 +260,46 @@ TEST_F(SimEndToEnd, PacedAnswerTakesItsWireTime) {
     modbus_close(ctx);
     modbus_free(ctx);
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
+}
+
+// The halves of a split answer and the stray bytes after it arrive with their gaps. Measured at
+// the receiving end, where a busy machine can shorten a gap by delaying a read; the bound is
+// well below the configured gap.
+TEST_F(SimEndToEnd, SplitAnswerAndStrayBytesOnTheLine) {
+    SimProcess sim(PELMORA_SIM_PATH, {"--link", link_, "--fault-split", "--split-gap", "300",
+                                      "--fault-stray", "2", "--stray-gap", "200"});
+    ASSERT_EQ(sim.FirstLine(), "ready " + link_);
+    const int fd = open(link_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+
+    Bytes request{0, 3, 0, 0, 0, 8};
+    const Bytes crc = ModbusCrc(request);
+    request.insert(request.end(), crc.begin(), crc.end());
+    ASSERT_EQ(write(fd, request.data(), request.size()), 8);
+
+    using Clock = std::chrono::steady_clock;
+    Bytes received;
+    std::vector<Clock::time_point> arrival; // of every byte
+    while (received.size() < 23) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 5000), 1) << "the line went quiet after " << received.size();
+        std::uint8_t buffer[64];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        received.insert(received.end(), buffer, buffer + n);
+        arrival.insert(arrival.end(), static_cast<std::size_t>(n), Clock::now());
+    }
+    close(fd);
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+
+    ASSERT_EQ(received.size(), 23u);
+    EXPECT_TRUE(FrameCheck(Bytes(received.begin(), received.begin() + 21)));
+    EXPECT_EQ(received[21], 0xFF);
+    EXPECT_EQ(received[22], 0xFF);
+    EXPECT_GE(arrival[10] - arrival[9], std::chrono::milliseconds(100));
+    EXPECT_GE(arrival[21] - arrival[20], std::chrono::milliseconds(100));
 }

@@ -51,9 +51,11 @@ private:
         fileRequests.push_back(r);
         if (files.empty())
             return std::nullopt;
-        auto f = files.front();
+        // Taken apart rather than copied: GCC's -O2 flow analysis misreads a copied optional.
+        const bool chosen = files.front().has_value();
+        const QString path = chosen ? *files.front() : QString();
         files.pop_front();
-        return f;
+        return chosen ? std::optional<QString>(path) : std::nullopt;
     }
 };
 

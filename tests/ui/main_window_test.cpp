@@ -100,9 +100,8 @@ private slots:
         Form1 form(model);
         QCOMPARE(form.windowTitle(), QStringLiteral("Pelmora 1.1"));
         QVERIFY(form.isHidden());
-        const QSize outer(TwipsToPixels(11160), TwipsToPixels(8115));
-        QCOMPARE(form.minimumSize(), outer);
-        QCOMPARE(form.maximumSize(), outer);
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.Client->size(), QSize(TwipsToPixels(11160), TwipsToPixels(8115)));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!form.windowIcon().isNull());
@@ -261,6 +260,10 @@ private slots:
         // Nothing on the bottom line runs into the write button or the settings frames.
         QVERIFY(form.Status->y() >= form.CommandSend->geometry().bottom());
         QVERIFY(form.LabelCommSet->y() > TwipsToPixels(120 + 6735));
+        // Nor does a full panel of 40 points, which stays below "Individual Settings".
+        LayOutPointPanel(form.Points, 40, false, 1);
+        QVERIFY(form.Points.Shape2_0->geometry().bottom() < form.Status->y());
+        QVERIFY(form.Points.Shape2_0->y() > TwipsToPixels(120 + 3540));
 
         form.showMinimized();
         form.Status->move(0, 0);
