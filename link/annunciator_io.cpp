@@ -1,0 +1,187 @@
+#include "link/annunciator_io.h"
+
+#include "link/modbus_crc.h"
+#include "link/register_map.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::uint8_t kExceptionBit = 0x80;
+
+struct ReadBlock {
+    std::uint16_t first;
+    std::uint8_t quantity;
+    std::size_t expectedLength;
+};
+
+template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args) {
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+bool IsAborted(const DeviceLink& link) {
+    return link.Aborted && link.Aborted();
+}
+
+// Up to six tries of one request, built afresh each time so that a changed address takes effect
+// at the next try. Returns whether a try was accepted; the response then lies in `RxBuffer`.
+template <typename Build, typename Accept>
+bool Exchange(const DeviceLink& link, const Build& build, const Accept& accept) {
+    for (int t = 0; t < kTriesPerRequest; ++t) {
+        if (IsAborted(link))
+            return false;
+        link.SendFrame(build());
+        if (IsAborted(link))
+            return false;
+        if (accept(link.RxBuffer()))
+            return true;
+    }
+    return false;
+}
+
+bool ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBlock& block,
+                   const std::function<void(const Bytes&)>& decode) {
+    const bool ok = Exchange(
+        link, [&] { return BuildReadRequest(m, block.first, block.quantity); },
+        [&](const Bytes& rx) { return ReadResponseAccepted(rx, block.expectedLength); });
+    if (ok)
+        decode(link.RxBuffer());
+    return ok;
+}
+
+bool ReadAll(SettingsModel& m, const DeviceLink& link) {
+    if (!ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters, kDeviceInfoResponseLength},
+                       [&](const Bytes& rx) { DecodeDeviceInfo(m, rx); }))
+        return false;
+    if (!ReadBlockInto(m, link,
+                       {kGeneralBlockFirst, kGeneralBlockRegisters, kGeneralResponseLength},
+                       [&](const Bytes& rx) { DecodeGeneralBlock(m, rx); }))
+        return false;
+    // The first point block is always read; each further one only when the window count
+    // decoded above reaches into it.
+    for (int f = 0; f < kPointCount; f += kPointsPerRead) {
+        if (f > 0 && m.WindowCount <= f)
+            break;
+        if (!ReadBlockInto(m, link,
+                           {PointRegister(f), kPointBlockRegisters, kPointBlockResponseLength},
+                           [&](const Bytes& rx) { DecodePointBlock(m, rx, f); }))
+            return false;
+    }
+    return true;
+}
+
+Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
+    Bytes data;
+    data.reserve(static_cast<std::size_t>(4 * chunk.count));
+    for (int p = chunk.first; p < chunk.first + chunk.count; ++p) {
+        const Bytes point =
+            setAll ? EncodePoint(m.CurrentPointConfig, m.CurrentAuxOutputs, m.CurrentInputDelay)
+                   : EncodePoint(m.PointConfig[p], m.PointAuxOutputs[p], m.PointInputDelay[p]);
+        data.insert(data.end(), point.begin(), point.end());
+    }
+    return data;
+}
+
+bool WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+    // The data of each request are taken once, before its first try.
+    const Bytes general = EncodeGeneralBlock(m);
+    if (!Exchange(
+            link, [&] { return BuildWriteRequest(m, kGeneralBlockFirst, general); },
+            WriteResponseAccepted))
+        return false;
+    for (const PointChunk& chunk : PointChunks(m.WindowCount)) {
+        const Bytes data = ChunkData(m, chunk, setAll);
+        const std::uint16_t first = PointRegister(chunk.first);
+        if (!Exchange(
+                link, [&] { return BuildWriteRequest(m, first, data); }, WriteResponseAccepted))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadResponseAccepted(const Bytes& rx, std::size_t expectedLength) {
+    return FrameCheck(rx) && rx.size() >= expectedLength && (rx[1] & kExceptionBit) == 0;
+}
+
+bool WriteResponseAccepted(const Bytes& rx) {
+    return FrameCheck(rx) && rx.size() >= 2 && rx[1] == kWriteMultipleRegisters;
+}
+
+std::vector<PointChunk> PointChunks(int windowCount) {
+    // Never beyond the point arrays, whatever count a device or a file reported.
+    const int total = std::clamp(windowCount, 0, kPointCount);
+    std::vector<PointChunk> chunks;
+    int f = 0;
+    do {
+        const int count = std::min(kMaxPointsPerWrite, total - f);
+        chunks.push_back({f, count});
+        f += count;
+    } while (f < total);
+    return chunks;
+}
+
+void ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+    if (m.SettingsRead == kFalse) {
+        if (!ui.PortOpen())
+            Call(ui.TogglePort);
+        if (ui.PortOpen()) {
+            Call(ui.LockEditor);
+            Call(ui.Status, kReadingWait, StatusColour::WindowText);
+            if (ReadAll(m, link)) {
+                m.SettingsRead = kTrue;
+                Call(ui.ApplyFirmwareGating);
+            }
+        }
+    }
+    Call(ui.UnlockEditor);
+}
+
+void ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+    Call(ui.CommitEdits);
+    Call(link.ClearTraces);
+    m.SettingsRead = kFalse;
+    ReadFromAnnunciator(m, link, ui);
+    if (m.SettingsRead != kFalse) {
+        Call(ui.Status, kReadingOk, StatusColour::WindowText);
+        Call(ui.ShowModel);
+    } else {
+        Call(ui.Status, kReadingError, StatusColour::Red);
+    }
+}
+
+void WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+    Call(link.ClearTraces);
+    if (!ui.PortOpen())
+        Call(ui.TogglePort);
+    bool ok = false;
+    if (ui.PortOpen()) {
+        Call(ui.Status, kWritingWait, StatusColour::WindowText);
+        Call(ui.LockEditor);
+        const bool setAll = ui.SetAllMode && ui.SetAllMode();
+        ok = WriteAll(m, link, setAll);
+        if (ok) {
+            Call(link.SetLinkState, kWriteOkWord);
+            if (setAll)
+                CopyCurrentToAllPoints(m);
+            Call(ui.UnlockEditor);
+            Call(ui.Status, kWritingOk, StatusColour::WindowText);
+            return;
+        }
+    }
+    Call(link.SetLinkState, kWriteFailWord);
+    Call(ui.Status, kWritingError, StatusColour::Red);
+    Call(ui.UnlockEditor);
+}
+
+void WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+    Call(ui.CommitEdits);
+    WriteToAnnunciator(m, link, ui);
+}
+
+} // namespace pelmora

@@ -1,0 +1,86 @@
+// Reading the annunciator's settings into the model and writing them back: the order of the
+// requests, the tries, the acceptance tests and the status texts. Plain C++; the engine and the
+// window reach it through the two hook records below, so it runs unchanged against the real
+// engine, the virtual clock of the tests or a scripted peer.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+// What the procedures need of the transaction engine.
+struct DeviceLink {
+    // Sends one request (the CRC is appended by the engine) and waits for the end of the
+    // response; on return `RxBuffer` holds whatever arrived.
+    std::function<void(const Bytes&)> SendFrame;
+    std::function<const Bytes&()> RxBuffer;
+    // Empties the transmit and receive traces.
+    std::function<void()> ClearTraces;
+    // The link-state word ("Write ok", "write fail").
+    std::function<void(const std::string&)> SetLinkState;
+    // True once the exchanges were cut short for good (the main window is closing): the
+    // procedure then ends at once with its failure outcome. May be left empty.
+    std::function<bool()> Aborted;
+};
+
+enum class StatusColour { WindowText, Red };
+
+// What the procedures need of the main window. Empty hooks are skipped.
+struct ProcedureHooks {
+    std::function<bool()> PortOpen;
+    std::function<void()> TogglePort;
+    std::function<void()> LockEditor;
+    std::function<void()> UnlockEditor;
+    std::function<void(const std::string&, StatusColour)> Status;
+    std::function<void()> ApplyFirmwareGating;
+    // Moves the focus to the write button, so that a half-typed delay is committed first.
+    std::function<void()> CommitEdits;
+    // LayOutPointPanel, ShowGeneralSettings and ShowSelectedPoint, in this order.
+    std::function<void()> ShowModel;
+    // Whether "Globally Set All Points" is checked.
+    std::function<bool()> SetAllMode;
+};
+
+inline constexpr int kTriesPerRequest = 6;
+
+inline constexpr const char* kReadingWait = "Reading Settings, Please Wait......";
+inline constexpr const char* kReadingOk = "Reading OK";
+inline constexpr const char* kReadingError = "Reading Error";
+inline constexpr const char* kWritingWait = "Writing Settings, Please Wait......";
+inline constexpr const char* kWritingOk = "Writing to Annunciator OK";
+inline constexpr const char* kWritingError = "Writing to Annunciator Error";
+inline constexpr const char* kWriteOkWord = "Write ok";
+inline constexpr const char* kWriteFailWord = "write fail";
+
+// Whether a read response may be decoded: an intact frame, no exception reply and at least the
+// length the block's decoder reads. The slave address is deliberately not compared, since a
+// panel may answer a request to address 0 with its own address.
+bool ReadResponseAccepted(const Bytes& rx, std::size_t expectedLength);
+// Whether a write was taken: an intact frame that echoes function 16.
+bool WriteResponseAccepted(const Bytes& rx);
+
+// The first point index and the number of points of each write request, for `WindowCount`.
+// A count of 0 still gives one empty request; the answer decides the outcome.
+struct PointChunk {
+    int first;
+    int count;
+};
+std::vector<PointChunk> PointChunks(int windowCount);
+
+// Fills the model from the annunciator; the outcome is `SettingsRead`. Callers clear
+// `SettingsRead` first; when it is already set, only the editor is unlocked.
+void ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// "&Read Settings From Annunciator": the read, then its outcome on the status line.
+void ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+
+// Sends the model's settings; the outcome shows on the status line and in the link-state word.
+void WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// "&Write Settings" and "&Write Settings To Annunciator".
+void WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+
+} // namespace pelmora

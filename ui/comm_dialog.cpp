@@ -1,0 +1,309 @@
+#include "ui/comm_dialog.h"
+
+#include "ui/toolkit.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <climits>
+
+namespace pelmora::ui {
+
+namespace {
+
+constexpr int kDialogWidth = 4620;
+constexpr int kDialogHeight = 3930;
+constexpr int kMaxAddress = 255;
+
+constexpr std::array<int, 9> kBaudRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600};
+constexpr std::array<const char*, 9> kBaudNames = {
+    "Baud3", "Baud6", "Baud12", "Baud24", "Baud48", "Baud96", "Baud192", "Baud384", "Baud576"};
+
+// Leading decimal number after blanks, as the port's settings and the address box are read.
+long LeadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    long value = 0;
+    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
+        value = std::min(value * 10 + (text[i].unicode() - '0'), long{INT_MAX});
+    return value;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, int l, int t, int w,
+                 int h) {
+    auto* f = new QGroupBox(QString::fromLatin1(caption), parent);
+    f->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(f, l, t, w, h);
+    return f;
+}
+
+QRadioButton* Option(QWidget* parent, const QString& name, const QString& caption, int l, int t,
+                     int w, int h) {
+    auto* o = new QRadioButton(caption, parent);
+    o->setObjectName(name);
+    PlaceTwips(o, l, t, w, h);
+    return o;
+}
+
+} // namespace
+
+int AddressValue(const QString& text) {
+    return static_cast<int>(LeadingNumber(text));
+}
+
+ConfigScrn::ConfigScrn(PortControl& pc, QWidget* parent) : QDialog(parent), pc_(pc) {
+    setObjectName(QStringLiteral("ConfigScrn"));
+    setWindowTitle(QStringLiteral("Communication Settings"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setFixedSize(TwipsToPixels(kDialogWidth), TwipsToPixels(kDialogHeight));
+    BuildControls();
+    OpeningSequence();
+}
+
+void ConfigScrn::BuildControls() {
+    QGroupBox* baud = Frame(this, "Frame1", "&Baud Rate", 225, 120, 3090, 1395);
+    const std::array<int, 9> lefts = {225, 225, 225, 1170, 1170, 1170, 2115, 2115, 2115};
+    const std::array<int, 9> widths = {735, 645, 735, 735, 735, 735, 825, 825, 825};
+    for (std::size_t i = 0; i < Baud.size(); ++i)
+        Baud[i] = Option(baud, QString::fromLatin1(kBaudNames[i]), QString::number(kBaudRates[i]),
+                         lefts[i], 270 + 360 * static_cast<int>(i % 3), widths[i], 285);
+
+    QGroupBox* stop = Frame(this, "Frame3", "&Stop Bits", 225, 1620, 1335, 615);
+    Stop1 = Option(stop, QStringLiteral("Stop1"), QStringLiteral("1"), 240, 240, 435, 285);
+    Stop2 = Option(stop, QStringLiteral("Stop2"), QStringLiteral("2"), 780, 240, 495, 285);
+
+    QGroupBox* parity = Frame(this, "Frame4", "&Parity", 225, 2385, 1275, 1320);
+    NoParity =
+        Option(parity, QStringLiteral("NoParity"), QStringLiteral("None"), 180, 300, 855, 285);
+    OddParity =
+        Option(parity, QStringLiteral("OddParity"), QStringLiteral("Odd"), 180, 600, 735, 285);
+    EvenParity =
+        Option(parity, QStringLiteral("EvenParity"), QStringLiteral("Even"), 180, 900, 855, 285);
+
+    QGroupBox* ports = Frame(this, "Frame6", "&COM Port", 1800, 1620, 1440, 1620);
+    const std::array<int, 4> firstWidths = {510, 510, 555, 510};
+    for (int n = 1; n <= 8; ++n) {
+        const int row = (n - 1) % 4;
+        ComPort[static_cast<std::size_t>(n)] = Option(
+            ports, QStringLiteral("ComPort(%1)").arg(n), QString::number(n), n <= 4 ? 180 : 810,
+            270 + 315 * row, n <= 4 ? firstWidths[static_cast<std::size_t>(row)] : 495, 285);
+    }
+    ComPort[1]->setChecked(true);
+
+    auto* label = new QLabel(QStringLiteral("&Address"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PlaceTwips(label, 2025, 3420, 735, 240);
+    TextAddress = new QLineEdit(QStringLiteral("0"), this);
+    TextAddress->setObjectName(QStringLiteral("TextAddress"));
+    TextAddress->setAlignment(Qt::AlignRight);
+    PlaceTwips(TextAddress, 2835, 3375, 375, 330);
+    label->setBuddy(TextAddress);
+    TextAddress->installEventFilter(this);
+    connect(TextAddress, &QLineEdit::textChanged, this, [this] { AddressChanged(); });
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    PlaceTwips(OKButton, 3510, 270, 975, 375);
+    OKButton->setDefault(true);
+    OKButton->setAutoDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, [this] { Ok(); });
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    PlaceTwips(CancelButton, 3510, 810, 975, 375);
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    for (QRadioButton* o : findChildren<QRadioButton*>())
+        connect(o, &QRadioButton::clicked, this, [this, o] { RunRule(o); });
+}
+
+void ConfigScrn::OpeningSequence() {
+    SerialControl& port = *pc_.port;
+    const int c = port.CommPort();
+    const bool wasOpen = port.PortOpen();
+
+    // Which ports exist: try to open each of them. A port held by another program exists.
+    bool currentInvalid = false;
+    for (int n = 8; n >= 1; --n) {
+        port.SetPortOpen(false);
+        port.SetCommPort(n);
+        if (port.SetPortOpen(true) == kErrInvalidPort) {
+            ComPort[static_cast<std::size_t>(n)]->setEnabled(false);
+            currentInvalid = currentInvalid || n == c;
+        }
+    }
+    // The probe must not move the port: it goes back to its number and its open or closed
+    // state, so that the model and the summary describe the port as it really is.
+    port.SetPortOpen(false);
+
+    int chosen = c;
+    if (currentInvalid) {
+        chosen = 0;
+        for (int n = 1; n <= 8 && chosen == 0; ++n)
+            if (ComPort[static_cast<std::size_t>(n)]->isEnabled())
+                chosen = n;
+    }
+    if (chosen != 0) {
+        if (chosen >= 1 && chosen <= 8)
+            Select(ComPort[static_cast<std::size_t>(chosen)]);
+        port.SetCommPort(chosen);
+    } else {
+        port.SetCommPort(c);
+    }
+    if (wasOpen)
+        port.SetPortOpen(true);
+
+    const QString settings = port.Settings();
+    const qsizetype comma = settings.indexOf(QLatin1Char(','));
+    const qsizetype p = comma < 0 ? settings.size() + 1 : comma + 1; // 1-based
+    const long baud = LeadingNumber(settings.left(p - 1));
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i)
+        if (baud == kBaudRates[i])
+            Select(Baud[i]);
+
+    const QString parity = settings.mid(p, 1).toUpper();
+    if (parity == QLatin1String("N"))
+        Select(NoParity);
+    else if (parity == QLatin1String("E"))
+        Select(EvenParity);
+    else if (parity == QLatin1String("O"))
+        Select(OddParity);
+
+    QString s = settings.mid(p + 4, 1);
+    if (!NoParity->isChecked()) {
+        s = QStringLiteral("1");
+        Stop2->setEnabled(false);
+    } else {
+        Stop2->setEnabled(true);
+    }
+    if (LeadingNumber(s) == 1)
+        Select(Stop1);
+    else if (LeadingNumber(s) == 2)
+        Select(Stop2);
+
+    TextAddress->setText(QString::number(pc_.model->SlaveNo));
+    port.SetRTSEnable(true);
+    move(TwipsToPixels((ScreenWidthTwips() - kDialogWidth) / 2),
+         TwipsToPixels((ScreenHeightTwips() - kDialogHeight) / 2));
+
+    pc_.model->CommSettings = port.Settings().toStdString();
+    pc_.model->CommPortNo = static_cast<std::int16_t>(port.CommPort());
+    ChosenPort = pc_.model->CommPortNo;
+}
+
+void ConfigScrn::Select(QRadioButton* option) {
+    option->setChecked(true);
+    RunRule(option);
+}
+
+void ConfigScrn::RunRule(QRadioButton* option) {
+    for (std::size_t i = 0; i < Baud.size(); ++i)
+        if (option == Baud[i])
+            BaudText = Baud[i]->text();
+    if (option == Stop1)
+        StopBitsText = QStringLiteral("1");
+    else if (option == Stop2)
+        StopBitsText = QStringLiteral("2");
+    else if (option == NoParity) {
+        ParityLetter = QStringLiteral("N");
+        Stop2->setEnabled(true);
+    } else if (option == OddParity || option == EvenParity) {
+        ParityLetter = option == OddParity ? QStringLiteral("O") : QStringLiteral("E");
+        Stop2->setEnabled(false);
+        Select(Stop1);
+    }
+    for (int n = 1; n <= 8; ++n)
+        if (option == ComPort[static_cast<std::size_t>(n)])
+            ChosenPort = n;
+}
+
+void ConfigScrn::AddressChanged() {
+    if (AddressValue(TextAddress->text()) > kMaxAddress) {
+        TextAddress->setText(QString::number(kMaxAddress));
+        TextAddress->selectAll();
+    }
+}
+
+bool ConfigScrn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != TextAddress)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        // Only typed characters are filtered; Enter, Escape, Tab and backspace pass.
+        if (typed.size() != 1 || typed[0].unicode() < 32)
+            break;
+        const QChar ch = typed[0];
+        const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        if (!digit || (ch == QLatin1Char('0') && TextAddress->text() == QLatin1String("0")))
+            return true;
+        break;
+    }
+    case QEvent::FocusIn:
+        TextAddress->selectAll();
+        break;
+    case QEvent::FocusOut:
+        if (AddressValue(TextAddress->text()) == 0)
+            TextAddress->setText(QStringLiteral("0"));
+        break;
+    case QEvent::MouseButtonRelease:
+        TextAddress->setFocus();
+        TextAddress->selectAll();
+        return true;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ConfigScrn::Ok() {
+    SerialControl& port = *pc_.port;
+    const int prev = port.CommPort();
+    if (ChosenPort != prev) {
+        int err = port.PortOpen() ? port.SetPortOpen(false) : 0;
+        if (const int e = port.SetCommPort(ChosenPort); err == 0)
+            err = e;
+        if (err == 0)
+            err = port.SetPortOpen(true);
+        if (err != 0) {
+            Warn(port.ErrorText());
+            port.SetCommPort(prev);
+            const int now = port.CommPort();
+            if (now >= 1 && now <= 8)
+                Select(ComPort[static_cast<std::size_t>(now)]);
+            port.SetPortOpen(true);
+            if (pc_.MOpen != nullptr)
+                pc_.MOpen->setChecked(port.PortOpen());
+            return;
+        }
+        if (pc_.MOpen != nullptr)
+            pc_.MOpen->setChecked(port.PortOpen());
+    }
+    const QString settings = BaudText + QLatin1Char(',') + ParityLetter + QLatin1Char(',') +
+                             DataBitsText + QLatin1Char(',') + StopBitsText;
+    if (port.SetSettings(settings) != 0 || port.SetHandshaking(0) != 0) {
+        Warn(port.ErrorText());
+        return;
+    }
+    pc_.model->SlaveNo = static_cast<std::int16_t>(AddressValue(TextAddress->text()));
+    pc_.model->CommSettings = port.Settings().toStdString();
+    pc_.model->CommPortNo = static_cast<std::int16_t>(port.CommPort());
+    if (pc_.SavePreferences)
+        pc_.SavePreferences();
+    accept();
+}
+
+void ShowCommSettingsDialog(PortControl& pc, QWidget* parent) {
+    ConfigScrn dialog(pc, parent);
+    dialog.exec();
+}
+
+} // namespace pelmora::ui

@@ -1,0 +1,125 @@
+#include "ui/port_control.h"
+
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+#include "ui/toolkit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QWidget>
+
+namespace pelmora::ui {
+
+namespace {
+
+// The character at a 1-based position, empty beyond the end.
+QString CharAt(const QString& s, qsizetype position) {
+    return position >= 1 && position <= s.size() ? s.mid(position - 1, 1) : QString();
+}
+
+// 1-based position of the first comma; a text without one is all baud.
+qsizetype FirstComma(const QString& s) {
+    const qsizetype i = s.indexOf(QLatin1Char(','));
+    return i < 0 ? s.size() + 1 : i + 1;
+}
+
+} // namespace
+
+template <typename Result> int SerialPortControl::Take(const Result& r) {
+    if (!r)
+        return 0;
+    error_ = r->Description;
+    return r->Number;
+}
+
+bool SerialPortControl::PortOpen() const {
+    return port_.PortOpen();
+}
+int SerialPortControl::CommPort() const {
+    return port_.CommPort();
+}
+QString SerialPortControl::Settings() const {
+    return port_.Settings();
+}
+int SerialPortControl::SetPortOpen(bool open) {
+    return Take(port_.SetPortOpen(open));
+}
+int SerialPortControl::SetCommPort(int port) {
+    return Take(port_.SetCommPort(port));
+}
+int SerialPortControl::SetSettings(const QString& settings) {
+    return Take(port_.SetSettings(settings));
+}
+int SerialPortControl::SetHandshaking(int handshaking) {
+    return Take(port_.SetHandshaking(handshaking));
+}
+int SerialPortControl::SetRTSEnable(bool enable) {
+    port_.SetRTSEnable(enable);
+    return 0;
+}
+
+QString ParityWord(const QString& parityChar) {
+    if (parityChar == QLatin1String("n"))
+        return QStringLiteral("none");
+    if (parityChar == QLatin1String("e"))
+        return QStringLiteral("even");
+    if (parityChar == QLatin1String("o"))
+        return QStringLiteral("odd");
+    return parityChar;
+}
+
+QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo) {
+    const qsizetype p = FirstComma(settings);
+    return QStringLiteral("Com: ") + QString::number(commPort) + QStringLiteral("  Baud: ") +
+           settings.left(p - 1) + QStringLiteral("bps") + QStringLiteral("  Parity: ") +
+           ParityWord(CharAt(settings, p + 1)) + QStringLiteral("  Stop bit: ") +
+           CharAt(settings, p + 5) + QStringLiteral("  Port: ") +
+           (portOpen ? QStringLiteral("Open") : QStringLiteral("Close")) +
+           QStringLiteral("   Address: ") + QString::number(slaveNo);
+}
+
+static_assert(kErrInvalidPort == kErrInvalidPortNumber && kErrPortInUse == kErrPortAlreadyOpen);
+
+void TogglePort(PortControl& pc) {
+    if (pc.port != nullptr) {
+        const int err = pc.port->SetPortOpen(!pc.port->PortOpen());
+        if (err == kErrPortInUse)
+            Warn(QString::fromLatin1(kPortInUseText));
+        else if (err != 0)
+            Warn(pc.port->ErrorText());
+    }
+    if (pc.MOpen != nullptr)
+        pc.MOpen->setChecked(pc.port != nullptr && pc.port->PortOpen());
+    RefreshConnectionSummary(pc);
+}
+
+void RefreshConnectionSummary(PortControl& pc) {
+    if (pc.port == nullptr || pc.model == nullptr)
+        return;
+    const QString settings = pc.port->Settings();
+    const bool open = pc.port->PortOpen();
+    if (pc.MOpen != nullptr)
+        pc.MOpen->setChecked(open);
+    if (pc.LabelCommSet != nullptr)
+        pc.LabelCommSet->setText(
+            ConnectionSummaryText(settings, pc.port->CommPort(), open, pc.model->SlaveNo));
+    if (pc.engine != nullptr)
+        pc.engine->CharTime = CharTimeFor(BaudOfSettings(settings.toStdString()));
+    if (pc.window != nullptr && !pc.window->isVisible())
+        pc.window->show();
+}
+
+void ToggleShowCommSettings(PortControl& pc) {
+    if (pc.MShowComm == nullptr)
+        return;
+    const bool shown = !pc.MShowComm->isChecked();
+    pc.MShowComm->setChecked(shown);
+    if (pc.LabelCommSet != nullptr)
+        pc.LabelCommSet->setVisible(shown);
+    if (pc.model != nullptr)
+        pc.model->ShowCommSetting = shown ? kTrue : kFalse;
+    if (pc.SavePreferences)
+        pc.SavePreferences();
+}
+
+} // namespace pelmora::ui
