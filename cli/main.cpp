@@ -1,9 +1,7 @@
 // pelmora-cli: the annunciator's settings from a script. The commands are thin: the device
 // link, the settings file and the model are the ones the Pelmora window uses.
 #include "cli/cli_options.h"
-#ifdef PELMORA_CLI_DEVICE
 #include "cli/device_session.h"
-#endif
 #include "cli/port_doctor.h"
 #include "cli/settings_report.h"
 #include "link/serial_port.h"
@@ -100,7 +98,6 @@ void UsePortMap() {
     });
 }
 
-#ifdef PELMORA_CLI_DEVICE
 // The port, line settings and address: from the command line, else the window's preferences.
 bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     SettingsModel preferences;
@@ -200,8 +197,6 @@ int Write(const CliOptions& o) {
     return kExitOk;
 }
 
-#endif
-
 int Ports() {
     UsePortMap();
     std::vector<PortReport> reports;
@@ -237,16 +232,10 @@ int main(int argc, char** argv) {
         return Show(o);
     case CliCommand::Diff:
         return Diff(o);
-#ifdef PELMORA_CLI_DEVICE
     case CliCommand::Read:
         return Read(o);
     case CliCommand::Write:
         return Write(o);
-#else
-    case CliCommand::Read:
-    case CliCommand::Write:
-        return Fail(kExitUsage, "read and write are not in this build");
-#endif
     case CliCommand::Ports:
         return Ports();
     case CliCommand::None:
