@@ -193,18 +193,27 @@ public:
         : o_(o), pty_(pty), log_(log), charMs_(o.pace ? CharWireMs(o.line) : 0),
           silence_(Ms(RequestSilenceMs(o.line))) {}
 
-    void Serve() {
+    // Serves until a signal comes (true) or the line fails (false, with a message).
+    bool Serve() {
         for (;;) {
             const Clock::time_point now = Clock::now();
             SendDue(now);
             if (out_.empty() && !rx_.empty())
                 TakeRequest(now);
-            if (!Wait())
-                return;
+            switch (Wait()) {
+            case Event::Signal:
+                return true;
+            case Event::LineFailed:
+                return false;
+            case Event::Continue:
+                break;
+            }
         }
     }
 
 private:
+    enum class Event { Continue, Signal, LineFailed };
+
     void SendDue(Clock::time_point now) {
         Bytes chunk;
         while (!out_.empty() && out_.front().due <= now) {
@@ -274,8 +283,8 @@ private:
         }
     }
 
-    // Blocks until bytes arrive, a deadline passes or a signal comes; false on a signal.
-    bool Wait() {
+    // Blocks until bytes arrive, a deadline passes or a signal comes.
+    Event Wait() {
         std::optional<Clock::time_point> until;
         if (!out_.empty())
             until = out_.front().due;
@@ -294,13 +303,20 @@ private:
         }
         pollfd fds[2] = {{pty_.master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         const int ready = ppoll(fds, 2, timeoutPtr, nullptr);
-        if (ready < 0 && errno != EINTR)
-            Fail("waiting on the line failed: " + SystemError());
+        if (ready < 0 && errno != EINTR) {
+            std::cerr << "pelmora-sim: waiting on the line failed: " << SystemError() << "\n";
+            return Event::LineFailed;
+        }
         if (fds[1].revents & POLLIN)
-            return false;
-        if (fds[0].revents & POLLIN)
+            return Event::Signal;
+        if (fds[0].revents & POLLIN) {
             Receive();
-        return true;
+        } else if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            // Cannot happen while the slave side is held open; never spin on it.
+            std::cerr << "pelmora-sim: the pseudo-terminal failed\n";
+            return Event::LineFailed;
+        }
+        return Event::Continue;
     }
 
     void Receive() {
@@ -351,11 +367,11 @@ int main(int argc, char** argv) {
         MakeLink(o.link, pty.name);
 
     std::cout << "ready " << (o.link.empty() ? pty.name : o.link) << std::endl;
-    Line(o, pty, log).Serve();
+    const bool stopped = Line(o, pty, log).Serve();
 
     if (!o.link.empty())
         RemoveLink(o.link, pty.name);
     close(pty.slave);
     close(pty.master);
-    return 0;
+    return stopped ? 0 : 1;
 }

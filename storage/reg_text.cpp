@@ -124,7 +124,17 @@ std::string JoinContinuations(std::string_view data) {
 } // namespace
 
 std::string RegStringData(std::string_view text) {
-    return Quote(text);
+    // A line end or a zero byte cannot stand inside quotes; such a text goes as the bytes of a
+    // string value, which reads back the same.
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
+        return Quote(text);
+    std::string out = "hex(1):";
+    char buf[4];
+    for (unsigned char c : text) {
+        std::snprintf(buf, sizeof buf, "%02x,", c);
+        out += buf;
+    }
+    return out + "00";
 }
 
 std::string RegDwordData(std::uint32_t value) {

@@ -43,8 +43,9 @@ std::optional<RegDocument> ParseRegText(std::string_view text);
 std::string FormatRegText(const RegDocument& doc);
 
 // Data as it is written after "=".
-std::string RegStringData(std::string_view text); // quoted, with \ and " escaped
-std::string RegDwordData(std::uint32_t value);    // dword:xxxxxxxx
+// Quoted, with \ and " escaped; a text holding a line end or a zero byte as hex(1) bytes.
+std::string RegStringData(std::string_view text);
+std::string RegDwordData(std::uint32_t value); // dword:xxxxxxxx
 
 // A value's type and bytes as the registry holds them: REG_SZ with its terminating zero,
 // REG_DWORD as four bytes least significant first.

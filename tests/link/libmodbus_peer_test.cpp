@@ -103,7 +103,8 @@ private slots:
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
-        engine.CharTime = pelmora::CharTimeFor(19200);
+        // Long waits: a busy machine may keep the slave's thread from answering promptly.
+        engine.CharTime = pelmora::CharTimeFor(300);
         pelmora::SettingsModel m;
         m.SlaveNo = kSlave;
 

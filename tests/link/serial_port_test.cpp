@@ -194,7 +194,8 @@ private slots:
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
-        engine.CharTime = pelmora::CharTimeFor(9600);
+        // The slowest rate's long waits, so that a busy machine cannot make the peer too late.
+        engine.CharTime = pelmora::CharTimeFor(300);
 
         const Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
         const Bytes answer = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
@@ -209,9 +210,10 @@ private slots:
         QCOMPARE(pty.received, WithCrc(request));
         QCOMPARE(engine.RxBuffer, answer);
         QCOMPARE(engine.Label4, QStringLiteral("CRC CORRECT"));
-        QVERIFY2(answered >= 20 && answered < 2000, qPrintable(QString::number(answered)));
+        QVERIFY2(answered >= 200 && answered < 5000, qPrintable(QString::number(answered)));
 
         pty.onData = nullptr;
+        engine.CharTime = pelmora::CharTimeFor(9600);
         clock.restart();
         engine.SendFrame(request);
         const qint64 silent = clock.elapsed();

@@ -210,8 +210,8 @@ TEST_F(SimEndToEnd, BadOptionsEndWithStatus2) {
     EXPECT_NE(help.RestOfOutput().find("--fault-from-try"), std::string::npos);
 }
 
-TEST_F(SimEndToEnd, InterruptReplacesNoFileAndRemovesItsLink) {
-    // A link left behind by an earlier run is replaced; a plain file is never overwritten.
+TEST_F(SimEndToEnd, InterruptRemovesItsLink) {
+    // A link left behind by an earlier run is replaced.
     ASSERT_EQ(symlink("/nonexistent", link_.c_str()), 0);
     SimProcess sim(PELMORA_SIM_PATH, {"--link", link_});
     ASSERT_EQ(sim.FirstLine(), "ready " + link_);
@@ -220,12 +220,32 @@ TEST_F(SimEndToEnd, InterruptReplacesNoFileAndRemovesItsLink) {
     EXPECT_EQ(std::string(target).rfind("/dev/pts/", 0), 0u);
     EXPECT_EQ(sim.Stop(SIGINT), 0);
     EXPECT_FALSE(IsLink(link_));
+}
 
-    std::ofstream(link_) << "keep me";
-    SimProcess refused(PELMORA_SIM_PATH, {"--link", link_});
-    EXPECT_EQ(refused.FirstLine(), "");
-    EXPECT_EQ(refused.Stop(0), 1);
-    EXPECT_EQ(ReadFile(link_), "keep me");
+// A file at the link's place and a damaged state file stop it before it serves, untouched.
+TEST_F(SimEndToEnd, RefusesToStartOnOthersFiles) {
+    const std::string state = dir_ + "/state.dat";
+    std::ofstream(state) << "12,0,3";
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {{"--link", link_}, link_, "is not a symbolic link"},
+        {{"--link", link_, "--state", state}, state, "is not a settings file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.file == link_)
+            std::ofstream(link_) << "keep me";
+        const std::string before = ReadFile(c.file);
+        SimProcess refused(PELMORA_SIM_PATH, c.args);
+        EXPECT_EQ(refused.FirstLine(), "");
+        EXPECT_EQ(refused.Stop(0), 1);
+        EXPECT_NE(refused.ErrorText().find(c.message), std::string::npos);
+        EXPECT_EQ(ReadFile(c.file), before);
+        unlink(link_.c_str());
+    }
 }
 
 TEST_F(SimEndToEnd, FaultsSeenByLibmodbus) {

@@ -56,6 +56,7 @@ TEST_F(Registry, Encodings) {
         {"19200,e,8,1", "19200,e,8,1"},
         {"", " "},
         {"C:\\dir\\\"quoted\"", "C:\\dir\\\"quoted\""},
+        {std::string("two\r\nlines\0x", 12), std::string("two\r\nlines\0x", 12)},
         {longest, longest},
         {longest + "y", ""},
     };
