@@ -55,7 +55,7 @@ public:
                 frame.insert(frame.end(), crc.begin(), crc.end());
                 Line(Now() + " tx" + HexFrame(frame) + "\n");
             } else if (setup_.progress) {
-                Line("\r" + status_ + " " + std::to_string(exchanges_) + "\x1b[K");
+                Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
             }
             send(request);
             if (setup_.verbose)
