@@ -42,6 +42,8 @@ HKEY ToHkey(RegistryRoot root) {
 
 void SetValue(RegistryRoot root, std::string_view keyPath, std::string_view valueName, DWORD type,
               const BYTE* data, DWORD size) {
+    if (!IsPredefined(root))
+        return;
     char noClass[] = "";
     HKEY key = nullptr;
     DWORD disposition = 0;

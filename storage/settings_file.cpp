@@ -115,7 +115,8 @@ std::int16_t* Slot(SettingsFileValues& v, int n) {
 
 SettingsFileParse ParseSettingsFile(std::string_view text) {
     SettingsFileParse result;
-    std::size_t pos = 0;
+    // A text editor may have put a byte order mark before the first value.
+    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     for (int n = 0; n < kSettingsFileValueCount; ++n) {
         // Line ends before a value only separate; commas delimit fields, so ",," is an empty one.
         while (pos < text.size() && (IsBlank(text[pos]) || IsLineEnd(text[pos])))

@@ -28,7 +28,9 @@ struct SettingsFileContext {
     // Commits the four text boxes exactly as when they lose the focus: CommitGeneralDelay for
     // TextRingbackSilence, TextAcknowledge and TextAlarmSilence, then CommitInputDelay.
     std::function<void()> commitTextBoxes;
-    // Shows the replaced model: LayOutPointPanel, ShowGeneralSettings, ShowSelectedPoint.
+    // Shows the replaced model: LayOutPointPanel, ShowGeneralSettings, ShowSelectedPoint. When
+    // set-all mode stays on through a load, the three Current values must also be taken from
+    // the selected point again, or the next save or write in set-all mode sends stale ones.
     std::function<void()> showModel;
     // Sets the status line's text and colour together: red for a failure, else the
     // window-text colour.

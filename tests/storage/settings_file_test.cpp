@@ -107,6 +107,7 @@ TEST(SettingsFileReader, SeparatorsAndBlanksReadAlike) {
         "\r\n  " + Join(fields, ",\r\n") + "  \r\n",
         mixed,
         FormatSettingsFile(Distinct()) + "\r\n",
+        "\xEF\xBB\xBF" + Join(fields, ","),
     };
     for (const std::string& text : cases) {
         const SettingsFileParse p = ParseSettingsFile(text);
