@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -321,6 +322,20 @@ void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
         for (const std::uint8_t byte : Input())
             handler(byte);
     };
+}
+
+void SerialPort::DeliverPending() {
+    if (!PortOpen())
+        return;
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(port_->handle()), FIONREAD, &waiting) == 0 && waiting > 0)
+        (void)port_->waitForReadyRead(0); // reads them and raises readyRead now
+#else
+    if (!port_->waitForReadyRead(0))
+        port_->clearError();
+#endif
+    RaiseReceiveEvents();
 }
 
 void SerialPort::OnReadyRead() {

@@ -85,6 +85,7 @@ public:
 
     // The engine's view: one call per received byte, through `OnComm`.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+    void DeliverPending() override;
 
 private:
     CommResult Open();

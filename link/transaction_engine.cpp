@@ -124,6 +124,12 @@ void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
 }
 
 void TransactionEngine::EndOfFrameHandler() {
+    // When the program was held up, the timer's event may be handled before bytes that came in
+    // time; those bytes are no silence, and re-arm the timer instead of ending the answer.
+    const std::size_t received = RxBuffer.size();
+    port_.DeliverPending();
+    if (RxBuffer.size() != received)
+        return;
     timer_.Stop();
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
     text2 += QStringLiteral("* ");

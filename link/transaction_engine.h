@@ -27,6 +27,8 @@ public:
     // Called once per received byte, in order, on the event loop's thread (also while a
     // handler waits in a nested loop). An empty function detaches the receiver.
     virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
+    // Delivers at once, through the receiver, the bytes the system already holds.
+    virtual void DeliverPending() {}
 };
 
 // A one-shot millisecond timer; Start re-arms it when it is running already.

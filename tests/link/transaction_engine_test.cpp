@@ -157,6 +157,18 @@ private slots:
         QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
     }
 
+    // The program is held up while the answer comes: the bytes wait in the system when the timer
+    // fires, and they still form the response.
+    void heldUpWhileTheAnswerComes() {
+        Rig rig(20);
+        rig.peer.heldUp = true;
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 3); };
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.engine.RxBuffer, kAnswer);
+        QCOMPARE(rig.clock.Now(), 74 + 20);
+        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
+    }
+
     void receiveTraceTrimming_data() {
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("after");

@@ -15,6 +15,8 @@ public:
     explicit ScriptedPeer(VirtualClock& clock) : clock_(clock) {}
 
     bool open = true; // a closed port refuses frames
+    // While held up the link's program does not see arriving bytes until it asks for them.
+    bool heldUp = false;
 
     struct Received {
         Bytes frame;
@@ -34,8 +36,18 @@ public:
         }
     }
     void Deliver(std::uint8_t byte) {
-        if (receiver_)
+        if (heldUp)
+            held_.push_back(byte);
+        else if (receiver_)
             receiver_(byte);
+    }
+    void DeliverPending() override {
+        const Bytes held = std::move(held_);
+        held_.clear();
+        for (const std::uint8_t b : held) {
+            if (receiver_)
+                receiver_(b);
+        }
     }
 
     bool Output(const Bytes& frame) override {
@@ -54,6 +66,7 @@ public:
 private:
     VirtualClock& clock_;
     std::function<void(std::uint8_t)> receiver_;
+    Bytes held_;
 };
 
 } // namespace pelmora::test
