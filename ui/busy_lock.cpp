@@ -94,6 +94,15 @@ void SetStatusText(Form1& form, const QString& text) {
     form.Status->setText(text);
 }
 
+void FitConnectionSummary(Form1& form) {
+    QLabel* label = form.LabelCommSet;
+    const int room = form.Client->width() - label->x();
+    const int wanted = std::max(TwipsToPixels(kCommSetWidth), label->sizeHint().width());
+    const int width = std::min(wanted, room);
+    if (width > 0 && width != label->width())
+        label->resize(width, label->height());
+}
+
 BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,
                                    int commSetHeight) {
     BottomLinePlacement p;
@@ -117,6 +126,7 @@ void ApplyResizeRule(Form1& form) {
     PlaceTwips(form.Status, p.statusLeft, p.statusTop, std::max(p.statusWidth, 0), statusHeight);
     PlaceTwips(form.LabelCommSet, p.commSetLeft, p.commSetTop,
                PixelsToTwips(form.LabelCommSet->width()), commSetHeight);
+    FitConnectionSummary(form);
     // The lines keep their pixel rows and thickness; only their right ends move.
     form.Line1->setGeometry(0, form.Line1->y(), TwipsToPixels(p.linesRight), form.Line1->height());
     form.Line2->setGeometry(0, form.Line2->y(), TwipsToPixels(p.linesRight), form.Line2->height());

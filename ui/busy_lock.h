@@ -56,4 +56,8 @@ BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int
 // The resize handler: does nothing while the window is minimised.
 void ApplyResizeRule(Form1& form);
 
+// The connection summary keeps its width unless its text needs more, as it may where the
+// window's font is wider than the one the layout was drawn for; it never shrinks below it.
+void FitConnectionSummary(Form1& form);
+
 } // namespace pelmora::ui

@@ -140,6 +140,14 @@ void Form1::BuildMenus() {
 void Form1::BuildControls() {
     // Back to front: the point panel first, so that the labels along the bottom stay above it.
     Points = BuildPointPanel(Client);
+    BuildGeneralPanel(General, Client, Model);
+    BuildPointEditor(Editor, Client, Model);
+    static_assert(kPanelButtons == kMaxWindows);
+    for (int i = 0; i < kPanelButtons; ++i) {
+        Editor.CommandWindow[i] = Points.CommandWindow[i];
+        connect(Points.CommandWindow[i], &QPushButton::clicked, this,
+                [this, i] { WindowButtonClicked(Editor, Model, i); });
+    }
 
     CommandSend = new QPushButton(QStringLiteral("&Write Settings"), Client);
     CommandSend->setObjectName(QStringLiteral("CommandSend"));
@@ -148,7 +156,7 @@ void Form1::BuildControls() {
 
     LabelCommSet = new QLabel(Client);
     LabelCommSet->setObjectName(QStringLiteral("LabelCommSet"));
-    PlaceTwips(LabelCommSet, 120, 7110, 5385, 255);
+    PlaceTwips(LabelCommSet, 120, 7110, kCommSetWidth, 255);
     LabelCommSet->installEventFilter(this);
 
     Status = new QLabel(Client);
@@ -178,13 +186,37 @@ void Form1::WatchFrameDoubleClicks() {
 }
 
 void Form1::ApplySetAllMode() {
-    // The set-all rule proper lives with the point editor; until it is attached, the point
-    // selection follows the check box alone.
-    auto* setAll = qobject_cast<QCheckBox*>(FindControl(this, QStringLiteral("CheckSetAll")));
-    const bool on = setAll && setAll->isChecked();
-    const int shown = PanelButtonCount(Model.WindowCount);
-    for (int i = 0; i < shown; ++i)
-        Points.CommandWindow[i]->setEnabled(!on);
+    ui::ApplySetAllMode(Editor, Model);
+}
+
+bool Form1::SetAllMode() const {
+    return ui::SetAllMode(Editor);
+}
+
+void Form1::SetSetAllMode(bool on) {
+    Editor.CheckSetAll->setChecked(on);
+}
+
+void Form1::FillLists() {
+    FillAuxFunctionLists(General);
+    FillPointLists(Editor);
+}
+
+void Form1::ShowModel() {
+    const int selected =
+        LayOutPointPanel(Points, Model.WindowCount, SetAllMode(), Editor.SelectedPoint);
+    if (selected != Editor.SelectedPoint)
+        SetSelectedPoint(Editor, Model, selected);
+    ReloadCurrentFromSelected(Editor, Model);
+    ShowGeneralSettings(General, Model);
+    ShowSelectedPoint(Editor, Model);
+}
+
+void Form1::CommitTextBoxes() {
+    CommitGeneralDelay(General, Model, General.TextRingbackSilence);
+    CommitGeneralDelay(General, Model, General.TextAcknowledge);
+    CommitGeneralDelay(General, Model, General.TextAlarmSilence);
+    CommitInputDelay(Editor, Model);
 }
 
 void Form1::Load() {
@@ -237,6 +269,9 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         ApplyResizeRule(*this);
+    } else if (watched == Client && event->type() == QEvent::LayoutRequest) {
+        // A label's new text asks its parent for room.
+        FitConnectionSummary(*this);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == LabelCommSet) {
             if (OnCommSetDoubleClick)

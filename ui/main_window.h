@@ -4,6 +4,8 @@
 #pragma once
 
 #include "model/settings_model.h"
+#include "ui/general_panel.h"
+#include "ui/point_editor.h"
 #include "ui/point_panel.h"
 
 #include <QMainWindow>
@@ -26,6 +28,7 @@ namespace pelmora::ui {
 // points whatever height the desktop gives its decorations.
 inline constexpr int kFormWidth = 11160;
 inline constexpr int kFormHeight = 8115;
+inline constexpr int kCommSetWidth = 5385; // the connection summary line
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -75,9 +78,25 @@ public:
                              const QString& linkState);
 
     PointPanel Points;
+    GeneralPanel General; // the frame "General Settings"
+    PointEditor Editor;   // the frame "Individual Settings" and the selected point
 
-    // Applies the state of the set-all check box to the point selection.
+    // The set-all rule of the point editor (ApplySetAllMode) for the check box's state.
     void ApplySetAllMode();
+    // Whether "Globally Set All Points" is checked.
+    bool SetAllMode() const;
+    // Sets the check box from the program; the set-all rule runs when its state changes.
+    void SetSetAllMode(bool on);
+    // Fills the lists of both panels; once, at start-up, before the model is first shown.
+    void FillLists();
+    // Shows a model that was replaced (read, file load, start-up): lays the point panel out
+    // for the count (pulling the selected point down to it), reloads the three set-all values
+    // from the selected point when set-all mode is on, then ShowGeneralSettings and
+    // ShowSelectedPoint.
+    void ShowModel();
+    // Commits the four text boxes as leaving them does: TextRingbackSilence, TextAcknowledge
+    // and TextAlarmSilence (CommitGeneralDelay), then TextInputDelay (CommitInputDelay).
+    void CommitTextBoxes();
 
     // Events of the window, answered by the procedures that are wired to them.
     std::function<void()> OnLoad;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPalette>
@@ -124,15 +125,19 @@ int ScreenHeightTwips() {
 }
 
 QFont ControlFont(double points, bool bold) {
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                                    QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-        return true;
+    // The layout was drawn for "MS Sans Serif". Where it is missing, fontconfig's fallback is
+    // much wider and ignores Qt's substitution list, so the stand-in is chosen here.
+    static const QString family = [] {
+        for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial",
+                                 "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica"}) {
+            const QString wanted = QString::fromLatin1(name);
+            // Font databases may list a face with its foundry, e.g. "Nimbus Sans [urw]".
+            if (QFontInfo(QFont(wanted)).family().startsWith(wanted, Qt::CaseInsensitive))
+                return wanted;
+        }
+        return QStringLiteral("MS Sans Serif");
     }();
-    (void)substituted;
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(family);
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);

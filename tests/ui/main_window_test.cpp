@@ -53,32 +53,6 @@ const char* const kLockedByName[] = {"OptionBuzzer(0)",
 const char* const kLeftAlone[] = {"OptionSleepIn(0)", "OptionSleepIn(1)", "OptionOpSleep(0)",
                                   "OptionOpSleep(1)", "Status",           "LabelCommSet"};
 
-// Stand-ins for the editing panels' controls, one frame per option group so that each
-// group's buttons exclude each other as on the window.
-void AddEditingControls(QWidget* client) {
-    auto* host = new QWidget(client);
-    auto group = [host](const char* name) {
-        auto* frame = new QWidget(host);
-        for (int i = 0; i < 2; ++i)
-            (new QRadioButton(frame))->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
-    };
-    for (const char* name :
-         {"OptionBuzzer", "OptionAlarmSilence", "OptionAcknowledge", "OptionRingbackSilence",
-          "OptionSleepIn", "OptionOpSleep", "OptionContactType"})
-        group(name);
-    for (const char* name :
-         {"TextAlarmSilence", "TextAcknowledge", "TextRingbackSilence", "TextInputDelay"})
-        (new QLineEdit(host))->setObjectName(QString::fromLatin1(name));
-    for (const char* name : {"ComboAuxFunction(0)", "ComboAuxFunction(1)", "ComboAuxFunction(2)",
-                             "ComboSequence", "ComboBuzzer"})
-        (new QComboBox(host))->setObjectName(QString::fromLatin1(name));
-    for (const char* name : {"CommandScrollWindow(0)", "CommandScrollWindow(1)"})
-        (new QPushButton(host))->setObjectName(QString::fromLatin1(name));
-    for (const char* name :
-         {"CheckSetAll", "CheckAuxOutput(0)", "CheckAuxOutput(1)", "CheckAuxOutput(2)"})
-        (new QCheckBox(host))->setObjectName(QString::fromLatin1(name));
-}
-
 template <class W = QWidget> W* Named(const Form1& form, const char* name) {
     W* w = form.findChild<W*>(QString::fromLatin1(name));
     if (!w)
@@ -183,7 +157,6 @@ private slots:
         SettingsModel model;
         model.WindowCount = 12;
         Form1 form(model);
-        AddEditingControls(form.Client);
         LayOutPointPanel(form.Points, model.WindowCount, false, 1);
         Named<QCheckBox>(form, "CheckSetAll")->setChecked(setAll);
         Select(form, buzzerOff ? "OptionBuzzer(0)" : "OptionBuzzer(1)");
@@ -212,9 +185,9 @@ private slots:
             const bool enabled = qstrcmp(name, "TextAcknowledge") == 0 ? false
                                  : selection                           ? !setAll
                                                                        : true;
-            if (!selection) // the scroll buttons belong to the set-all rule of the editor
-                QCOMPARE(Named(form, name)->isEnabled(), enabled);
+            QVERIFY2(Named(form, name)->isEnabled() == enabled, name);
         }
+        QCOMPARE(Named(form, "LabelWinNo")->isEnabled(), !setAll);
         for (int i = 0; i < 12; ++i)
             QCOMPARE(form.Points.CommandWindow[i]->isEnabled(), !setAll);
         QVERIFY(form.MFile->menuAction()->isEnabled());
@@ -222,6 +195,51 @@ private slots:
         QVERIFY(!Named(form, "OptionSleepIn(0)")->isEnabled());
         QCOMPARE(form.focusWidget(),
                  Named(form, buzzerOff ? "OptionBuzzer(0)" : "OptionBuzzer(1)"));
+    }
+
+    void panelsInTheWindow() {
+        SettingsModel model;
+        model.WindowCount = 16;
+        ApplyFallbackSettings(model);
+        model.PointConfig[14] = 117;
+        Form1 form(model);
+        int frameClicks = 0;
+        form.OnFrameDoubleClick = [&] { ++frameClicks; };
+        form.FillLists();
+        form.SetSetAllMode(false);
+        form.ShowModel();
+        for (int i = 0; i <= 8; ++i)
+            QTest::mouseDClick(Named(form, qPrintable(QStringLiteral("Frame(%1)").arg(i))),
+                               Qt::LeftButton);
+        QCOMPARE(frameClicks, 9);
+
+        form.Points.CommandWindow[14]->click();
+        QCOMPARE(form.Editor.SelectedPoint, 15);
+        QCOMPARE(model.CurrentPointConfig, 117);
+        QCOMPARE(Named<QComboBox>(form, "ComboSequence")->currentText(),
+                 QStringLiteral("Follower"));
+
+        // A smaller count pulls the selection down to the last point and shows it.
+        model.WindowCount = 12;
+        form.ShowModel();
+        QCOMPARE(form.Editor.SelectedPoint, 12);
+        QCOMPARE(Named<QLabel>(form, "LabelWinNo")->text(), QStringLiteral("12"));
+        QCOMPARE(model.CurrentPointConfig, 32);
+
+        form.SetSetAllMode(true);
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(!form.Points.CommandWindow[i]->isEnabled());
+        // A model replaced behind the editor's back: the set-all values follow the point.
+        model.PointInputDelay[11] = 40;
+        form.ShowModel();
+        QCOMPARE(model.CurrentInputDelay, 40);
+
+        Named<QLineEdit>(form, "TextInputDelay")->setText(QStringLiteral("7"));
+        Named<QLineEdit>(form, "TextAlarmSilence")->setText(QString());
+        form.CommitTextBoxes();
+        QCOMPARE(model.PointInputDelay[11], 2);
+        QCOMPARE(model.CurrentInputDelay, 2);
+        QCOMPARE(model.AlarmSilenceDelay, 1);
     }
 
     void statusLine() {
@@ -264,6 +282,14 @@ private slots:
         LayOutPointPanel(form.Points, 40, false, 1);
         QVERIFY(form.Points.Shape2_0->geometry().bottom() < form.Status->y());
         QVERIFY(form.Points.Shape2_0->y() > TwipsToPixels(120 + 3540));
+
+        // The summary line widens for a text that needs it, up to the window's edge.
+        form.LabelCommSet->setText(QString(200, 'W'));
+        QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
+        QCOMPARE(form.LabelCommSet->geometry().right(), w - 1);
+        form.LabelCommSet->setText(QStringLiteral("Com: 1"));
+        QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
+        QCOMPARE(form.LabelCommSet->width(), TwipsToPixels(5385));
 
         form.showMinimized();
         form.Status->move(0, 0);

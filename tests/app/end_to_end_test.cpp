@@ -1,0 +1,331 @@
+// The whole tool in this process, on the offscreen platform, with a private preferences store,
+// against pelmora-sim on a pseudo-terminal.
+#include "ui/application.h"
+
+#include "storage/preferences.h"
+#include "storage/registry.h"
+#include "storage/settings_file.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/busy_lock.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace pelmora;
+using namespace pelmora::ui;
+
+namespace {
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// The simulator as a separate process; it serves once it has printed its "ready" line.
+struct Sim {
+    QProcess process;
+    QString link, log, state;
+
+    explicit Sim(const QString& dir)
+        : link(dir + QStringLiteral("/annunciator")), log(dir + QStringLiteral("/frames.log")),
+          state(dir + QStringLiteral("/panel.dat")) {}
+    ~Sim() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    bool Start(const QStringList& extra) {
+        QStringList args{"--windows", "40", "--firmware", "14", "--settings", "19200,e,8,1",
+                         "--link",    link, "--log",      log,  "--state",    state};
+        process.start(QStringLiteral(PELMORA_SIM_PATH), args + extra);
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return false;
+        return process.readLine().startsWith("ready ");
+    }
+    QStringList Requests() const {
+        QStringList out;
+        for (const QString& line : ReadText(log).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("rx ")))
+                out << line.mid(3).trimmed();
+        return out;
+    }
+    SettingsFileValues State() const {
+        return ParseSettingsFile(ReadText(state).toStdString()).values;
+    }
+};
+
+} // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Sim> sim_;
+
+    QString Dir() const { return dir_->path(); }
+
+    // A store that maps COM1 to the simulator's link, with extra lines for the main key.
+    void WriteStore(const QString& link, const QString& extra = QString()) {
+        QDir().mkpath(Dir() + QStringLiteral("/config/pelmora"));
+        QFile f(Dir() + QStringLiteral("/config/pelmora/registry.reg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QString text =
+            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]"
+                           "\r\n\"COM1\"=\"%1\"\r\n\r\n")
+                .arg(link);
+        if (!extra.isEmpty())
+            text += QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora]\r\n") + extra +
+                    QStringLiteral("\r\n\r\n");
+        f.write(text.toLatin1());
+    }
+
+    bool StartSim(const QStringList& extra = {}) {
+        sim_ = std::make_unique<Sim>(Dir());
+        return sim_->Start(extra);
+    }
+
+    static QString Stored(const char* name) {
+        return QString::fromStdString(
+            ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, name));
+    }
+
+    static bool StatusIsRed(const Application& app) {
+        return app.Form->Status->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        qputenv("XDG_CONFIG_HOME", (Dir() + QStringLiteral("/config")).toLocal8Bit());
+    }
+    void cleanup() {
+        sim_.reset();
+        dir_.reset();
+    }
+
+    void firstStartReadsTheWholePanelAndExitSavesThePreferences() {
+        QVERIFY(StartSim({"--pace"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
+
+        QVERIFY(dialogs.boxes.empty());
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        QVERIFY(!StatusIsRed(app));
+        QCOMPARE(sim_->Requests(),
+                 (QStringList{"00 03 00 00 00 08 45 DD", "00 03 11 00 00 05 81 24",
+                              "00 03 10 00 00 20 41 03", "00 03 10 20 00 20 40 C9",
+                              "00 03 10 40 00 20 40 D7"}));
+        QCOMPARE(app.Model.WindowCount, 40);
+        QCOMPARE(app.Model.FirmwareCode, 14);
+        QVERIFY(app.MSComm1.PortOpen());
+        QVERIFY(app.Form->MOpen->isChecked());
+        QCOMPARE(app.Engine.Label4, QStringLiteral("CRC CORRECT"));
+
+        app.Form->close();
+        QVERIFY(!app.MSComm1.PortOpen());
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+        for (const char* name : {"CommSettings", "CommPortNo", "SlaveNo", "WindowNo",
+                                 "Show Comm Setting", "Global Set", "Form Top", "Form Left"})
+            QVERIFY2(!Stored(name).isEmpty(), name);
+        QCOMPARE(Stored("CommSettings"), QStringLiteral("19200,e,8,1"));
+        QCOMPARE(Stored("WindowNo"), QStringLiteral("40"));
+    }
+
+    void editsAreWrittenToThePanel() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        // A half-typed delay is committed by the write itself.
+        app.Form->General.TextAlarmSilence->setText(QStringLiteral("45"));
+        app.Model.PointConfig[39] = 0x43;
+        app.Model.PointInputDelay[20] = 8;
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        QCOMPARE(app.Engine.Label4, QStringLiteral("Write ok"));
+        const SettingsFileValues state = sim_->State();
+        QCOMPARE(app.Model.AlarmSilenceDelay, 45);
+        QCOMPARE(state.AlarmSilenceDelay, 45);
+        QCOMPARE(state.PointConfig[39], 0x43);
+        QCOMPARE(state.PointInputDelay[20], 8);
+        app.Form->close();
+    }
+
+    void setAllWritesThePointBeingEditedToEveryWindow() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        app.Form->SetSetAllMode(true);
+        app.Form->Editor.ComboSequence->setCurrentIndex(5);
+        const std::int16_t config = app.Model.CurrentPointConfig;
+        app.Form->MApply->trigger();
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        const SettingsFileValues state = sim_->State();
+        for (int p = 0; p < 40; ++p) {
+            QCOMPARE(state.PointConfig[p], config);
+            QCOMPARE(app.Model.PointConfig[p], config);
+        }
+        app.Form->close();
+        QCOMPARE(Stored("Global Set"), QStringLiteral("1"));
+    }
+
+    void failedStartReads_data() {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("no answer") << QStringList{"--fault-silent"} << 12;
+        QTest::newRow("exception to the general block")
+            << QStringList{"--fault-exception", "2", "--fault-register", "0x1100"} << 40;
+        QTest::newRow("wrong CRC from the general block")
+            << QStringList{"--fault-bad-crc", "--fault-register", "0x1100"} << 40;
+    }
+    void failedStartReads() {
+        QFETCH(QStringList, faults);
+        QFETCH(int, windows);
+        QVERIFY(StartSim(faults));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(),
+                 QStringLiteral("Communication Error. Using Default Value. Please Check "
+                                "Communication Settings.   "));
+        QVERIFY(StatusIsRed(app));
+        QCOMPARE(app.Model.SettingsRead, kFalse);
+        QCOMPARE(app.Model.WindowCount, windows);
+        // The built-in values cover the count the panel gave, or the stored one.
+        QCOMPARE(app.Model.AuxFunction[0], 3);
+        QCOMPARE(app.Model.PointConfig[windows - 1], 32);
+        QCOMPARE(app.Model.PointInputDelay[windows - 1], 2);
+        QVERIFY(app.MSComm1.PortOpen());
+        app.Form->close();
+    }
+
+    void unansweredFirstTriesThenSuccess() {
+        QVERIFY(StartSim({"--fault-from-try", "3"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        QCOMPARE(sim_->Requests().size(), 15);
+        app.Form->close();
+    }
+
+    void portHeldByAnotherProgram() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        QSerialPort other(sim_->link);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs.boxes[0].text,
+                 QStringLiteral("Communication Port already opened by another program"));
+        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Form->MOpen->isChecked());
+        QVERIFY(StatusIsRed(app));
+        QVERIFY(app.Form->Status->text().startsWith(QLatin1String("Communication Error.")));
+        QVERIFY(sim_->Requests().isEmpty());
+        app.Form->close();
+    }
+
+    void crashPromptAfterARunThatDidNotEnd() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        {
+            test::ScriptedDialogs dialogs;
+            Application killed;
+            QVERIFY(StartApplication(killed));
+            // The process dies here: no unload sequence runs.
+        }
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
+        const qsizetype before = sim_->Requests().size();
+
+        test::ScriptedDialogs dialogs; // answers No
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(
+            dialogs.boxes[0].text,
+            QStringLiteral("Pelmora was terminated unexpectedly, try to read from Annunciator?"));
+        QVERIFY(dialogs.boxes[0].buttons == MsgButtons::YesNo);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Not reading from Annunciator"));
+        QVERIFY(StatusIsRed(app));
+        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(app.Form->LabelCommSet->text().contains(QLatin1String("Port: Close")));
+        QCOMPARE(sim_->Requests().size(), before);
+        app.Form->close();
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+    }
+
+    void summaryDoubleClickDoesNothingDuringAnExchange() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        int dialogsShown = 0;
+        bool tried = false;
+        app.Engine.Changed = [&](EngineChange what) {
+            if (what != EngineChange::TransmitTrace || tried)
+                return;
+            tried = true;
+            // Should the dialog open after all, it is counted and closed at once.
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    ++dialogsShown;
+                    modal->close();
+                }
+            });
+            app.Form->OnCommSetDoubleClick();
+        };
+        app.Form->MReadSettings->trigger();
+        QVERIFY(tried);
+        QCOMPARE(dialogsShown, 0);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        app.Form->close();
+    }
+
+    void closingDuringAnExchangeEndsTheProgram() {
+        QVERIFY(StartSim({"--fault-silent"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        // The first request of the read goes out; the window closes while it waits.
+        app.Engine.Changed = [&app](EngineChange what) {
+            if (what == EngineChange::TransmitTrace && !app.Unloaded)
+                QMetaObject::invokeMethod(app.Form.get(), "close", Qt::QueuedConnection);
+        };
+        app.Form->MReadSettings->trigger();
+        QVERIFY(app.Unloaded);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
+        QCOMPARE(sim_->Requests().size(), 6 + 1);
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+        QVERIFY(!app.MSComm1.PortOpen());
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "end_to_end_test.moc"

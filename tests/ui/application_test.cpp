@@ -1,0 +1,73 @@
+#include "ui/application.h"
+#include "ui/load_sequence.h"
+
+#include "tests/support/scripted_dialogs.h"
+
+#include <QTest>
+
+using namespace pelmora;
+using namespace pelmora::ui;
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void placement_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("edge");
+        const int screen = 19200, size = 11160;
+        QTest::newRow("one past the far edge") << screen - size + 1 << screen - size;
+        QTest::newRow("at the far edge") << screen - size << screen - size;
+        QTest::newRow("negative") << -300 << 0;
+        QTest::newRow("inside") << 2000 << 2000;
+    }
+    void placement() {
+        QFETCH(int, stored);
+        QFETCH(int, edge);
+        QCOMPARE(PlaceEdge(stored, 11160, 19200), edge);
+        // A window larger than the screen gets a negative edge: the far edge comes first.
+        QCOMPARE(PlaceEdge(0, 11160, 9000), -2160);
+    }
+
+    void aboutEndsWithTheDeviceDescription() {
+        test::ScriptedDialogs dialogs;
+        SettingsModel m;
+        ShowAbout(m);
+        m.DeviceInfoText =
+            "Hardware Description: B A\rFirmare Version: 1.4\rNumber of Windows : 40";
+        ShowAbout(m);
+        QCOMPARE(dialogs.boxes.size(), std::size_t{2});
+        QCOMPARE(dialogs.boxes[0].title, QStringLiteral("About Pelmora"));
+        QVERIFY(dialogs.boxes[0].icon == MsgIcon::None);
+        QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Pelmora Version 1.1\r") +
+                                            QString::fromLatin1(kAboutMakerLine) +
+                                            QStringLiteral("\r"));
+        QVERIFY(dialogs.boxes[1].text.endsWith(QLatin1String("\rNumber of Windows : 40")));
+    }
+
+    void credits_data() {
+        QTest::addColumn<QList<int>>("frames");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("ringback, acknowledge") << QList<int>{2, 3} << 1;
+        QTest::newRow("acknowledge alone") << QList<int>{3} << 0;
+        QTest::newRow("ringback twice, acknowledge") << QList<int>{2, 2, 3} << 0;
+        QTest::newRow("alarm silence restarts") << QList<int>{2, 2, 1, 2, 3} << 1;
+        QTest::newRow("other frames count nothing") << QList<int>{0, 4, 2, 8, 3} << 1;
+    }
+    void credits() {
+        QFETCH(QList<int>, frames);
+        QFETCH(int, boxes);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        for (int i : frames)
+            FrameDoubleClicked(app, i);
+        QCOMPARE(static_cast<int>(dialogs.boxes.size()), boxes);
+        if (boxes == 1) {
+            QCOMPARE(dialogs.boxes[0].title, QStringLiteral("Pelmora 1.1"));
+            QVERIFY(
+                dialogs.boxes[0].text.endsWith(QLatin1String("\rThank you for using Pelmora!")));
+        }
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "application_test.moc"

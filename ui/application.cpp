@@ -1,0 +1,207 @@
+#include "ui/application.h"
+
+#include "link/engine_link.h"
+#include "storage/preferences.h"
+#include "ui/busy_lock.h"
+#include "ui/comm_dialog.h"
+#include "ui/load_sequence.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace pelmora::ui {
+
+namespace {
+
+// Sees a double-click on the frames of the credits sequence before the window does.
+class FrameClicks : public QObject {
+public:
+    FrameClicks(Application& app, int index, QObject* parent)
+        : QObject(parent), app_(app), index_(index) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            FrameDoubleClicked(app_, index_);
+        return false;
+    }
+
+private:
+    Application& app_;
+    int index_;
+};
+
+// Runs a read or write; while it exchanges, the settings dialog stays shut.
+template <typename Procedure> void RunExchange(Application& app, const Procedure& procedure) {
+    if (app.Busy || app.Unloaded)
+        return;
+    app.Busy = true;
+    procedure(app.Model, app.Link, app.Hooks);
+    app.Busy = false;
+}
+
+void WireProcedures(Application& app) {
+    Form1& form = *app.Form;
+    app.Link = EngineLink(app.Engine);
+
+    ProcedureHooks& h = app.Hooks;
+    h.PortOpen = [&app] { return app.MSComm1.PortOpen(); };
+    h.TogglePort = [&app] { TogglePort(app.Ports); };
+    h.LockEditor = [&form] { LockEditor(form); };
+    h.UnlockEditor = [&form] { UnlockEditor(form); };
+    h.Status = [&form](const std::string& text, StatusColour colour) {
+        SetStatus(form, QString::fromStdString(text),
+                  colour == StatusColour::Red ? StatusTone::Red : StatusTone::WindowText);
+    };
+    h.ApplyFirmwareGating = [&app, &form] { ApplyFirmwareGating(form.General, app.Model); };
+    h.CommitEdits = [&form] {
+        form.CommitTextBoxes();
+        form.CommandSend->setFocus();
+    };
+    h.ShowModel = [&form] { form.ShowModel(); };
+    h.SetAllMode = [&form] { return form.SetAllMode(); };
+
+    app.Engine.Changed = [&app, &form](EngineChange) {
+        form.ShowLinkDiagnostics(app.Engine.Text1, app.Engine.text2, app.Engine.Label4);
+    };
+}
+
+void WirePorts(Application& app) {
+    Form1& form = *app.Form;
+    PortControl& pc = app.Ports;
+    pc.model = &app.Model;
+    pc.port = &app.PortCtl;
+    pc.engine = &app.Engine;
+    pc.MOpen = form.MOpen;
+    pc.MShowComm = form.MShowComm;
+    pc.LabelCommSet = form.LabelCommSet;
+    pc.window = &form;
+    pc.SavePreferences = [&app] {
+        SavePreferences(app.Model, app.Form->SetAllMode(), PixelsToTwips(app.Form->y()),
+                        PixelsToTwips(app.Form->x()));
+    };
+}
+
+void WireFiles(Application& app) {
+    Form1& form = *app.Form;
+    SettingsFileContext& f = app.Files;
+    f.setAllMode = [&form] { return form.SetAllMode(); };
+    f.setSetAllMode = [&form](bool on) { form.SetSetAllMode(on); };
+    f.commitTextBoxes = [&form] { form.CommitTextBoxes(); };
+    f.showModel = [&form] { form.ShowModel(); };
+    f.setStatus = [&form](const QString& text, bool red) {
+        SetStatus(form, text, red ? StatusTone::Red : StatusTone::WindowText);
+    };
+}
+
+void WireCommands(Application& app) {
+    Form1& form = *app.Form;
+    QObject::connect(form.MReadSettings, &QAction::triggered, &form,
+                     [&app] { RunExchange(app, ReadSettingsCommand); });
+    QObject::connect(form.MApply, &QAction::triggered, &form,
+                     [&app] { RunExchange(app, WriteSettingsCommand); });
+    QObject::connect(form.CommandSend, &QPushButton::clicked, &form,
+                     [&app] { RunExchange(app, WriteSettingsCommand); });
+    QObject::connect(form.MLoadFile, &QAction::triggered, &form,
+                     [&app] { LoadSettingsFile(app.Model, app.Files); });
+    QObject::connect(form.MSaveFile, &QAction::triggered, &form,
+                     [&app] { SaveSettingsFile(app.Model, app.Files); });
+    QObject::connect(form.MSettings, &QAction::triggered, &form,
+                     [&app] { ShowCommSettingsDialog(app.Ports, app.Form.get()); });
+    // Qt has flipped the check mark already; the command flips it itself.
+    QObject::connect(form.MShowComm, &QAction::triggered, &form, [&app] {
+        app.Form->MShowComm->setChecked(!app.Form->MShowComm->isChecked());
+        ToggleShowCommSettings(app.Ports);
+    });
+    QObject::connect(form.MOpen, &QAction::triggered, &form, [&app] { TogglePort(app.Ports); });
+    QObject::connect(form.MAbout, &QAction::triggered, &form, [&app] { ShowAbout(app.Model); });
+
+    form.OnLoad = [&app] { RunLoadSequence(app); };
+    form.OnActivate = [&app] { RefreshConnectionSummary(app.Ports); };
+    form.OnUnload = [&app] { UnloadSequence(app); };
+    // The dialog would move the port in the middle of a read or write.
+    form.OnCommSetDoubleClick = [&app] {
+        if (!app.Busy && !app.Unloaded)
+            ShowCommSettingsDialog(app.Ports, app.Form.get());
+    };
+    for (int i = 1; i <= 3; ++i)
+        if (QWidget* frame = FindControl(&form, QStringLiteral("Frame(%1)").arg(i)))
+            frame->installEventFilter(new FrameClicks(app, i, frame));
+}
+
+} // namespace
+
+Application::Application() {
+    SetPortPathResolver([](int commPort) -> std::optional<QString> {
+        if (const auto path = ReadPortMapping(commPort))
+            return QString::fromStdString(*path);
+        return std::nullopt;
+    });
+}
+
+Application::~Application() {
+    Engine.Changed = nullptr;
+    Form.reset();
+    SetPortPathResolver(nullptr);
+}
+
+bool StartApplication(Application& app) {
+    app.Model.SettingsRead = kFalse;
+    LoadPreferences(app.Model);
+    SetRunStatus(1);
+    app.Form = std::make_unique<Form1>(app.Model);
+    WirePorts(app);
+    WireProcedures(app);
+    WireFiles(app);
+    WireCommands(app);
+    app.Form->Load();
+    return !app.Unloaded;
+}
+
+void UnloadSequence(Application& app) {
+    if (app.Unloaded)
+        return;
+    app.Unloaded = true;
+    app.Engine.AbortWait();
+    // Nothing may show the window again once it is going away.
+    app.Ports.window = nullptr;
+    if (app.MSComm1.PortOpen())
+        app.PortCtl.SetPortOpen(false);
+    app.Ports.SavePreferences();
+    SetRunStatus(0);
+}
+
+void ShowAbout(const SettingsModel& model) {
+    const QString text = QString::fromLatin1(kAboutVersionLine) + QLatin1Char('\r') +
+                         QString::fromLatin1(kAboutMakerLine) + QLatin1Char('\r') +
+                         QString::fromLatin1(model.DeviceInfoText.c_str());
+    CurrentDialogs().MessageBox(text, QString::fromLatin1(kAboutTitle), MsgIcon::None,
+                                MsgButtons::Ok);
+}
+
+void FrameDoubleClicked(Application& app, int index) {
+    switch (index) {
+    case 1:
+        app.CreditClickCount = 0;
+        break;
+    case 2:
+        app.CreditClickCount += 2;
+        break;
+    case 3:
+        app.CreditClickCount += 10;
+        if (app.CreditClickCount == 12)
+            CurrentDialogs().MessageBox(QString::fromLatin1(kCreditsLine) + QLatin1Char('\r') +
+                                            QString::fromLatin1(kCreditsThanks),
+                                        QString(), MsgIcon::None, MsgButtons::Ok);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace pelmora::ui

@@ -1,0 +1,63 @@
+// The one application record: the settings model, the serial port, the transaction engine and
+// the main window, and the wiring of the window's commands and events to the procedures.
+#pragma once
+
+#include "link/annunciator_io.h"
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+#include "model/settings_model.h"
+#include "ui/port_control.h"
+#include "ui/settings_file_commands.h"
+
+#include <memory>
+
+namespace pelmora::ui {
+
+class Form1;
+
+inline constexpr const char* kAboutTitle = "About Pelmora";
+inline constexpr const char* kAboutVersionLine = "Pelmora Version 1.1";
+inline constexpr const char* kAboutMakerLine = "Made by the Pelmora developers, 2024-2026";
+inline constexpr const char* kCreditsLine = "Programmed by the Pelmora developers";
+inline constexpr const char* kCreditsThanks = "Thank you for using Pelmora!";
+inline constexpr const char* kCrashPrompt =
+    "Pelmora was terminated unexpectedly, try to read from Annunciator?";
+
+struct Application {
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    SettingsModel Model;
+    SerialPort MSComm1;
+    PreciseTimer Timer1;
+    TransactionEngine Engine{MSComm1, Timer1};
+    SerialPortControl PortCtl{MSComm1};
+    std::unique_ptr<Form1> Form;
+
+    PortControl Ports;
+    SettingsFileContext Files;
+    DeviceLink Link;
+    ProcedureHooks Hooks;
+
+    int CreditClickCount = 0;
+    bool Busy = false;     // a read or write is exchanging with the annunciator
+    bool Unloaded = false; // the unload sequence has run
+};
+
+// Program entry up to the event loop: preferences, run marker, the main window and its load
+// sequence. Returns false when the window was already closed during the load sequence.
+bool StartApplication(Application& app);
+
+// The unload sequence of the main window: close the port, save the preferences, mark the run
+// as ended normally. An exchange that is waiting is ended first.
+void UnloadSequence(Application& app);
+
+// "&About Pelmora..."
+void ShowAbout(const SettingsModel& model);
+// Double-click on Frame(index): Auto Alarm Silence restarts the count, Auto Ringback Silence adds
+// 2, Auto Acknowledge adds 10 and shows the credits at exactly 12.
+void FrameDoubleClicked(Application& app, int index);
+
+} // namespace pelmora::ui

@@ -1,0 +1,15 @@
+// What happens when the main window is shown for the first time: the port takes the stored
+// settings, the window its place, the user is asked after a run that did not end normally,
+// the port opens and the annunciator is read, or the built-in values apply.
+#pragma once
+
+namespace pelmora::ui {
+
+struct Application;
+
+// One edge of the window: the far edge of the screen wins over a negative position.
+int PlaceEdge(int stored, int size, int screen);
+
+void RunLoadSequence(Application& app);
+
+} // namespace pelmora::ui
