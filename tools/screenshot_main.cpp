@@ -3,6 +3,7 @@
 #include "model/settings_model.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
+#include "ui/port_control.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,9 +25,14 @@ int main(int argc, char** argv) {
     pelmora::ApplyFallbackSettings(model);
 
     pelmora::ui::Form1 form(model);
-    form.LabelCommSet->setText(QStringLiteral("COM1: 19200,e,8,1  Slave 0  Port Open"));
+    form.LabelCommSet->setText(pelmora::ui::ConnectionSummaryText(
+        QString::fromStdString(model.CommSettings), model.CommPortNo, true, model.SlaveNo));
+    form.MOpen->setChecked(true);
     form.Load();
-    pelmora::ui::LayOutPointPanel(form.Points, model.WindowCount, false, 1);
+    form.FillLists();
+    form.SetSetAllMode(false);
+    form.ShowModel();
+    pelmora::ui::ApplyFirmwareGating(form.General, model);
     pelmora::ui::SetStatus(form, QString::fromLatin1(pelmora::ui::kStatusStartReadOk),
                            pelmora::ui::StatusTone::WindowText);
     QApplication::processEvents();
