@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Developer entry point: ./dev.sh demo | test | build | bench | screenshot
+# Developer entry point: ./dev.sh demo | test | build | package | bench | screenshot
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -89,6 +89,13 @@ case "$cmd" in
     if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
     say "built into build/default; the demo needs the simulator and the main window, not there yet"
     ;;
+  package)
+    setup
+    build_main
+    say "Debian package in build/package"
+    (cd build/default && cpack -B "$ROOT/build/package" >/dev/null) || die "cpack failed"
+    packaging/check_package.sh build/package/pelmora_*.deb
+    ;;
   screenshot)
     # The README's picture of the main window, drawn on a virtual X screen at 96 dpi.
     setup
@@ -104,7 +111,7 @@ case "$cmd" in
     exec build/default/bench/pelmora-link-bench "${@:2}"
     ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | bench | screenshot" >&2
+    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot" >&2
     exit 2
     ;;
 esac

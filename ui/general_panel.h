@@ -3,6 +3,7 @@
 // the SettingsModel; the panel keeps no copy of its own.
 #pragma once
 
+#include "model/setting_texts.h"
 #include "model/settings_model.h"
 
 #include <QPointer>
@@ -66,9 +67,8 @@ void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model);
 // followed by other characters keeps that number. The box then shows the stored value.
 void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* box);
 
-// The entries of the auxiliary function lists, by function code.
-inline constexpr std::array<const char*, 5> kAuxFunctionTexts = {
-    "Contact follower - NO", "Contact follower - NC", "Visual device follower - Ackn off",
-    "Audible device follower", "Visual device follower"};
+// The entries of the auxiliary function lists, by function code; the command-line reports use
+// the same words.
+using pelmora::kAuxFunctionTexts;
 
 } // namespace pelmora::ui

@@ -2,6 +2,7 @@
 // in set-all mode, the values every live point gets on the next write or save.
 #pragma once
 
+#include "model/setting_texts.h"
 #include "model/settings_model.h"
 
 #include <QPointer>
@@ -90,11 +91,8 @@ void CommitInputDelay(PointEditor& editor, SettingsModel& model);
 // unless set-all mode is on.
 void WindowButtonClicked(PointEditor& editor, SettingsModel& model, int index);
 
-// The entries of the two lists, by code.
-inline constexpr std::array<const char*, 11> kSequenceTexts = {
-    "Manual Reset", "Auto Reset", "Ringback", "Ringback auto ackn", "F1M", "F1A", "F2M", "F2A",
-    "F3M",          "F3A",        "Follower"};
-inline constexpr std::array<const char*, 4> kBuzzerTexts = {
-    "Off", "Constant On", "Intermittent 1 (0.9Hz)", "Intermittent 2 (2.2Hz)"};
+// The entries of the two lists, by code; the command-line reports use the same words.
+using pelmora::kBuzzerTexts;
+using pelmora::kSequenceTexts;
 
 } // namespace pelmora::ui

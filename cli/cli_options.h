@@ -1,0 +1,44 @@
+// The command line of pelmora-cli: subcommands, their options and the usage text. Plain C++.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+enum class CliCommand { None, Read, Write, Show, Diff, Ports };
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitDevice = 1;  // the panel did not answer, refused, or the port failed
+inline constexpr int kExitUsage = 2;   // the command line was not understood
+inline constexpr int kExitBadFile = 3; // the settings file is invalid or cannot be read/written
+
+enum class ReportFormat { Text, Csv, Html };
+
+struct CliOptions {
+    CliCommand command = CliCommand::None;
+    std::string port;     // "COM1".."COM8" or a device path; empty: the tool's preferences
+    std::string settings; // "19200,e,8,1"; empty: the tool's preferences
+    std::optional<int> slave;
+    std::string input;  // write -i
+    std::string output; // read -o
+    bool verify = false;
+    ReportFormat format = ReportFormat::Text;
+    std::vector<std::string> files; // show: one, diff: two
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the arguments after the program name. False with a one-line message when they are not
+// understood.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error);
+
+// The port number 1 to 8 of "COM1" to "COM8" (any case); empty for anything else.
+std::optional<int> ComPortNumber(const std::string& port);
+
+std::string CliUsage();
+
+} // namespace pelmora

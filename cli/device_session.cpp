@@ -1,0 +1,159 @@
+#include "cli/device_session.h"
+
+#include "cli/port_doctor.h"
+#include "link/annunciator_io.h"
+#include "link/engine_link.h"
+#include "link/register_map.h"
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+
+#include <QTime>
+
+#include <cstdio>
+
+namespace pelmora {
+
+namespace {
+
+std::string HexFrame(const Bytes& frame) {
+    std::string out;
+    char byte[4];
+    for (std::uint8_t b : frame) {
+        std::snprintf(byte, sizeof byte, " %02X", b);
+        out += byte;
+    }
+    return out;
+}
+
+void Line(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string Now() {
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+}
+
+// One session on the port: the engine, the procedures' hooks and what the terminal shows.
+class Session {
+public:
+    explicit Session(const DeviceSetup& setup) : setup_(setup), engine_(port_, timer_) {
+        port_.RThreshold = 1;
+        port_.InputLen = 0;
+        port_.SetCommPort(setup.commPort);
+        port_.SetSettings(setup.settings);
+        engine_.CharTime = CharTimeFor(BaudOfSettings(setup.settings.toStdString()));
+
+        const DeviceLink engineLink = EngineLink(engine_);
+        link_ = engineLink;
+        link_.SendFrame = [this, send = engineLink.SendFrame](const Bytes& request) {
+            lastRequest_ = request;
+            ++exchanges_;
+            if (setup_.verbose) {
+                Bytes frame = request;
+                const Bytes crc = ModbusCrc(request);
+                frame.insert(frame.end(), crc.begin(), crc.end());
+                Line(Now() + " tx" + HexFrame(frame) + "\n");
+            } else if (setup_.progress) {
+                Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
+            }
+            send(request);
+            if (setup_.verbose)
+                Line(Now() + " rx" +
+                     (engine_.RxBuffer.empty() ? " (no answer)" : HexFrame(engine_.RxBuffer)) +
+                     "\n");
+        };
+
+        hooks_.PortOpen = [this] { return port_.PortOpen(); };
+        hooks_.TogglePort = [this] {
+            if (CommResult failed = port_.SetPortOpen(!port_.PortOpen()))
+                openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
+        };
+        hooks_.Status = [this](const std::string& text, StatusColour) { status_ = text; };
+        hooks_.SetAllMode = [] { return false; };
+    }
+
+    ~Session() {
+        if (setup_.progress && !setup_.verbose && exchanges_ > 0)
+            Line("\r\x1b[K");
+        port_.SetPortOpen(false);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    DeviceOutcome Outcome(bool ok) const {
+        DeviceOutcome out{ok, status_, {}};
+        if (ok)
+            return out;
+        const std::string where =
+            setup_.path.toStdString() + " (COM" + std::to_string(setup_.commPort) + ", " +
+            setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
+        if (!openProblem_.isEmpty()) {
+            out.error =
+                "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
+            return out;
+        }
+        out.error = status_ + ": " + WhatWentWrong() + " at " + where;
+        return out;
+    }
+
+    const std::string& Status() const { return status_; }
+    const DeviceLink& Link() const { return link_; }
+    const ProcedureHooks& Hooks() const { return hooks_; }
+
+private:
+    // The last request that ran out of tries, and what its last answer was.
+    std::string WhatWentWrong() const {
+        std::string what;
+        const Bytes& rx = engine_.RxBuffer;
+        if (rx.empty())
+            what = "the panel did not answer";
+        else if (!FrameCheck(rx))
+            what = "the panel's answers were damaged (wrong CRC)";
+        else if (rx.size() >= 3 && (rx[1] & 0x80) != 0)
+            what = "the panel refused the request (exception code " + std::to_string(rx[2]) + ")";
+        else
+            what = "the panel's answer was not accepted";
+        if (lastRequest_.size() >= 4) {
+            char reg[48];
+            std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
+                          lastRequest_[1] == kWriteMultipleRegisters ? "write" : "read",
+                          (lastRequest_[2] << 8) | lastRequest_[3]);
+            what += reg;
+        }
+        return what;
+    }
+
+    const DeviceSetup& setup_;
+    SerialPort port_;
+    PreciseTimer timer_;
+    TransactionEngine engine_;
+    DeviceLink link_;
+    ProcedureHooks hooks_;
+    std::string status_;
+    QString openProblem_;
+    Bytes lastRequest_;
+    int exchanges_ = 0;
+};
+
+} // namespace
+
+DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
+    Session session(setup);
+    m.SlaveNo = static_cast<std::int16_t>(setup.slave);
+    m.CommSettings = setup.settings.toStdString();
+    m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
+    ReadSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(m.SettingsRead != kFalse);
+}
+
+DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
+    Session session(setup);
+    m.SlaveNo = static_cast<std::int16_t>(setup.slave);
+    m.CommSettings = setup.settings.toStdString();
+    m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
+    WriteSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(session.Status() == kWritingOk);
+}
+
+} // namespace pelmora

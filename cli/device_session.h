@@ -1,0 +1,34 @@
+// The read and write commands of pelmora-cli: the window's own procedures over the real serial
+// port and transaction engine, with hooks that report on the terminal instead of the window.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <QString>
+
+#include <string>
+
+namespace pelmora {
+
+struct DeviceSetup {
+    int commPort = 1; // the port number the procedures open
+    QString path;     // the device it stands for, for messages
+    QString settings; // "19200,e,8,1"
+    int slave = 0;
+    bool verbose = false; // every frame in hexadecimal with its time, on standard error
+    bool progress = false;
+};
+
+struct DeviceOutcome {
+    bool ok = false;
+    std::string status; // the procedure's own status text ("Reading OK", "Writing to ...")
+    std::string error;  // why it failed, in plain words; empty on success
+};
+
+// "&Read Settings From Annunciator": fills `m`; ok when the read was complete.
+DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup);
+// "&Write Settings": sends the general settings and points 1 to `WindowCount` of `m`, each
+// point with its own values.
+DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup);
+
+} // namespace pelmora

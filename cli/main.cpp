@@ -1,0 +1,245 @@
+// pelmora-cli: the annunciator's settings from a script. The commands are thin: the device
+// link, the settings file and the model are the ones the Pelmora window uses.
+#include "cli/cli_options.h"
+#include "cli/device_session.h"
+#include "cli/port_doctor.h"
+#include "cli/settings_report.h"
+#include "link/serial_port.h"
+#include "storage/preferences.h"
+#include "storage/settings_file.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace pelmora;
+
+namespace {
+
+constexpr const char* kProgram = "pelmora-cli";
+
+int Fail(int status, const std::string& message) {
+    std::cerr << kProgram << ": " << message << "\n";
+    return status;
+}
+
+struct LoadedFile {
+    int status = kExitOk;
+    SettingsFileValues values;
+};
+
+// Reads and checks a settings file as the window's load does; one error line when it fails.
+LoadedFile LoadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {Fail(kExitBadFile, "cannot read " + path + ": " + std::strerror(errno)), {}};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return {Fail(kExitBadFile, "cannot read " + path + ": " + std::strerror(errno)), {}};
+    const SettingsFileLoad load = LoadSettingsText(text.str());
+    if (load.outcome != SettingsFileOutcome::Loaded)
+        return {Fail(kExitBadFile, path + ": " + load.message), {}};
+    return {kExitOk, load.values};
+}
+
+int Show(const CliOptions& o) {
+    const LoadedFile file = LoadFile(o.files[0]);
+    if (file.status != kExitOk)
+        return file.status;
+    const std::string title =
+        "Pelmora settings: " +
+        QFileInfo(QString::fromStdString(o.files[0])).fileName().toStdString();
+    switch (o.format) {
+    case ReportFormat::Text:
+        std::cout << FormatReportText(file.values, title);
+        break;
+    case ReportFormat::Csv:
+        std::cout << FormatReportCsv(file.values);
+        break;
+    case ReportFormat::Html:
+        std::cout << FormatReportHtml(file.values, title);
+        break;
+    }
+    return kExitOk;
+}
+
+int Diff(const CliOptions& o) {
+    const LoadedFile a = LoadFile(o.files[0]);
+    if (a.status != kExitOk)
+        return a.status;
+    const LoadedFile b = LoadFile(o.files[1]);
+    if (b.status != kExitOk)
+        return b.status;
+    const int points = std::max(ReportPointCount(a.values), ReportPointCount(b.values));
+    const std::vector<SettingDifference> differences = DiffSettings(a.values, b.values, points);
+    if (differences.empty())
+        std::cout << "No differences\n";
+    else
+        std::cout << FormatDifferences(differences);
+    return kExitOk;
+}
+
+// Port numbers stand for the devices the window's port map names.
+void UsePortMap() {
+    SetPortPathResolver([](int commPort) -> std::optional<QString> {
+        if (std::optional<std::string> path = ReadPortMapping(commPort))
+            return QString::fromStdString(*path);
+        return std::nullopt;
+    });
+}
+
+// The port, line settings and address: from the command line, else the window's preferences.
+bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
+    SettingsModel preferences;
+    LoadPreferences(preferences);
+    UsePortMap();
+    if (o.port.empty()) {
+        setup.commPort = preferences.CommPortNo;
+    } else if (std::optional<int> n = ComPortNumber(o.port)) {
+        setup.commPort = *n;
+    } else {
+        // A device path stands in for port 1 for the length of this run.
+        const QString path = QString::fromStdString(o.port);
+        SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
+        setup.commPort = 1;
+    }
+    setup.path = PortPath(setup.commPort).value_or(QString());
+    setup.settings =
+        QString::fromStdString(o.settings.empty() ? preferences.CommSettings : o.settings);
+    if (!ParseSettings(setup.settings, LineSettings{})) {
+        Fail(kExitUsage, "--settings needs baud rate, parity, data bits and stop bits, such as "
+                         "19200,e,8,1, not \"" +
+                             setup.settings.toStdString() + "\"");
+        return false;
+    }
+    setup.slave = o.slave.value_or(preferences.SlaveNo);
+    setup.verbose = o.verbose;
+    setup.progress = ::isatty(STDERR_FILENO) != 0;
+    return true;
+}
+
+// Replaces the file only once the new text is completely on disk.
+bool SaveFile(const std::string& path, const std::string& text) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        Fail(kExitBadFile, "cannot write " + path + ": " + file.errorString().toStdString());
+        return false;
+    }
+    return true;
+}
+
+int Read(const CliOptions& o) {
+    DeviceSetup setup;
+    if (!ResolveDevice(o, setup))
+        return kExitUsage;
+    SettingsModel m;
+    const DeviceOutcome read = ReadPanel(m, setup);
+    if (!read.ok)
+        return Fail(kExitDevice, read.error);
+    // The file carries every point as read; the set-all box of a window is not involved.
+    if (!SaveFile(o.output, FormatSettingsFile(TakeSettingsFileValues(m, false))))
+        return kExitBadFile;
+    std::cout << read.status << "\n";
+    return kExitOk;
+}
+
+int Write(const CliOptions& o) {
+    const LoadedFile file = LoadFile(o.input);
+    if (file.status != kExitOk)
+        return file.status;
+    DeviceSetup setup;
+    if (!ResolveDevice(o, setup))
+        return kExitUsage;
+    SettingsModel m;
+    PutSettingsFileValues(file.values, m);
+    const DeviceOutcome write = WritePanel(m, setup);
+    if (!write.ok)
+        return Fail(kExitDevice, write.error);
+    std::cout << write.status << "\n";
+    if (!o.verify)
+        return kExitOk;
+
+    SettingsModel panel;
+    const DeviceOutcome read = ReadPanel(panel, setup);
+    if (!read.ok)
+        return Fail(kExitDevice, "verify: " + read.error);
+    const SettingsFileValues written = TakeSettingsFileValues(m, false);
+    SettingsFileValues found = TakeSettingsFileValues(panel, false);
+    // Only what was written is compared: the general settings and the file's points.
+    found.WindowCount = written.WindowCount;
+    found.SetAll = written.SetAll;
+    const std::vector<SettingDifference> differences =
+        DiffSettings(written, found, ReportPointCount(written));
+    if (panel.WindowCount != written.WindowCount)
+        std::cerr << kProgram << ": note: the panel has " << panel.WindowCount
+                  << " alarm windows, the file " << written.WindowCount << "\n";
+    if (!differences.empty()) {
+        std::cout << FormatDifferences(differences);
+        return Fail(kExitDevice, "verify: the panel differs from the file in " +
+                                     std::to_string(differences.size()) +
+                                     (differences.size() == 1 ? " setting" : " settings") +
+                                     " (file -> panel)");
+    }
+    std::cout << "Verified: the panel holds the file's settings\n";
+    return kExitOk;
+}
+
+int Ports() {
+    UsePortMap();
+    std::vector<PortReport> reports;
+    for (int n = 1; n <= 8; ++n)
+        reports.push_back(ExaminePort(n));
+    std::cout << FormatPortReports(reports).toStdString();
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CliOptions o;
+    std::string error;
+    if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+        std::cerr << kProgram << ": " << error << "\nTry 'pelmora-cli --help'.\n";
+        return kExitUsage;
+    }
+    if (o.help) {
+        std::cout << CliUsage();
+        return kExitOk;
+    }
+    if (o.version) {
+        std::cout << "pelmora-cli " << PELMORA_VERSION << "\n";
+        return kExitOk;
+    }
+    // A closed pipe on the output must not cut a device exchange short: the port would be left
+    // open mid-request.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    switch (o.command) {
+    case CliCommand::Show:
+        return Show(o);
+    case CliCommand::Diff:
+        return Diff(o);
+    case CliCommand::Read:
+        return Read(o);
+    case CliCommand::Write:
+        return Write(o);
+    case CliCommand::Ports:
+        return Ports();
+    case CliCommand::None:
+        break;
+    }
+    return kExitUsage;
+}

@@ -1,0 +1,117 @@
+// pelmora-cli reading and writing a simulated panel: round trip, verify, and every failure.
+#include "tests/cli/cli_runner.h"
+
+using namespace pelmora::test;
+
+class CliDeviceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { configHome = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { configHome.reset(); }
+
+    void readWriteRoundTrip() {
+        Sim sim({"--windows", "16", "--slave", "3"});
+        QVERIFY(sim.Ready());
+        const Run write = RunCli(
+            {"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link(), "--slave", "3"});
+        QCOMPARE(write.status, 0);
+        QCOMPARE(write.out, QStringLiteral("Writing to Annunciator OK\n"));
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("panel.dat"));
+        const Run read = RunCli({"read", "--port", sim.Link(), "--slave=3", "--settings",
+                                 "9600,e,8,1", "-o", file, "--verbose"});
+        QCOMPARE(read.status, 0);
+        QCOMPARE(read.out, QStringLiteral("Reading OK\n"));
+        QCOMPARE(Contents(file), Contents(Fixture("commissioned.dat")));
+        // Every frame with its time: the device information request and its answer.
+        QVERIFY2(read.err.contains(QRegularExpression(
+                     "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tx 03 03 00 00 00 08 45 EE\n"
+                     "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} rx 03 03 10 ",
+                     QRegularExpression::MultilineOption)),
+                 qPrintable(read.err));
+
+        const Run verify =
+            RunCli({"write", "-i", file, "--port", sim.Link(), "--slave", "3", "--verify"});
+        QCOMPARE(verify.status, 0);
+        QVERIFY(
+            verify.out.endsWith(QStringLiteral("Verified: the panel holds the file's settings\n")));
+    }
+
+    void verifyCatchesAKeptValue() {
+        Sim sim({"--windows", "16", "--fault-keep", "PointInputDelay(2)"});
+        QVERIFY(sim.Ready());
+        const Run r =
+            RunCli({"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link(), "--verify"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QStringLiteral("Writing to Annunciator OK\n"
+                                       "Point 3 Input Delay: 5 ms (code 3) -> 5 ms\n"));
+        QCOMPARE(r.err, QStringLiteral("pelmora-cli: verify: the panel differs from the file in 1 "
+                                       "setting (file -> panel)\n"));
+    }
+
+    void deviceFailures_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("args"); // PORT stands for the simulator's link
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        const QStringList read{"read", "--port", "PORT", "-o", "OUT"};
+        const QStringList write{"write", "-i", Fixture("fallback.dat"), "--port", "PORT"};
+        QTest::newRow("silent") << QStringList{"--fault-silent"} << read << 1
+                                << "Reading Error: the panel did not answer to read register "
+                                   "0x0000 at ";
+        QTest::newRow("other address")
+            << QStringList{"--slave", "5"} << read << 1 << "the panel did not answer";
+        QTest::newRow("damaged") << QStringList{"--fault-bad-crc", "--fault-register", "0x1100"}
+                                 << read << 1
+                                 << "answers were damaged (wrong CRC) to read register 0x1100";
+        QTest::newRow("refused")
+            << QStringList{"--fault-exception", "2", "--fault-function", "16"} << write << 1
+            << "Writing to Annunciator Error: the panel refused the request (exception code 2) "
+               "to write register 0x1100";
+        QTest::newRow("no device")
+            << QStringList{} << QStringList{"read", "--port", "/dev/null/x", "-o", "OUT"} << 1
+            << "cannot open /dev/null/x: not there\n";
+        QTest::newRow("invalid file")
+            << QStringList{} << QStringList{"write", "-i", Fixture("invalid.dat"), "--port", "PORT"}
+            << 3 << "Invalid Settings File";
+        QTest::newRow("unwritable output")
+            << QStringList{} << QStringList{"read", "--port", "PORT", "-o", "/dev/null/x.dat"} << 3
+            << "cannot write /dev/null/x.dat";
+        QTest::newRow("bad settings")
+            << QStringList{}
+            << QStringList{"read", "--port", "PORT", "--settings", "19200,x,8,1", "-o", "OUT"} << 2
+            << "--settings needs";
+    }
+    void deviceFailures() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        Sim sim(simArgs);
+        QVERIFY(sim.Ready());
+        QTemporaryDir out;
+        args.replaceInStrings(QRegularExpression("^PORT$"), sim.Link());
+        args.replaceInStrings(QRegularExpression("^OUT$"), out.filePath("out.dat"));
+        const Run r = RunCli(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(!QFile::exists(out.filePath("out.dat")));
+    }
+
+    void portInUse() {
+        Sim sim({});
+        QVERIFY(sim.Ready());
+        QSerialPort holder(sim.Link());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QTemporaryDir out;
+        const Run r = RunCli({"read", "--port", sim.Link(), "-o", out.filePath("out.dat")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.endsWith(QStringLiteral(": in use by another program\n")),
+                 qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliDeviceTest)
+#include "cli_device_test.moc"

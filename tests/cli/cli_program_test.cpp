@@ -1,0 +1,92 @@
+// pelmora-cli on settings files, its command line and its port listing.
+#include "tests/cli/cli_runner.h"
+
+using namespace pelmora::test;
+
+class CliProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { configHome = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { configHome.reset(); }
+
+    void ports() {
+        Sim sim({});
+        QVERIFY(sim.Ready());
+        const QString missing = configHome->filePath(QStringLiteral("ttyMissing"));
+        WriteStore(
+            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]\r\n"
+                           "\"COM1\"=\"%1\"\r\n\"COM2\"=\"%2\"\r\n")
+                .arg(sim.Link(), missing));
+        const Run r = RunCli({"ports"});
+        QCOMPARE(r.status, 0);
+        const QString target = QFileInfo(sim.Link()).canonicalFilePath();
+        QVERIFY2(r.out.contains(QStringLiteral("COM1  %1 -> %2  free\n").arg(sim.Link(), target)),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("COM2  %1  not there\n").arg(missing)),
+                 qPrintable(r.out));
+
+        QSerialPort holder(sim.Link());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QVERIFY(RunCli({"ports"}).out.contains(
+            QStringLiteral("COM1  %1 -> %2  in use by another program\n").arg(sim.Link(), target)));
+    }
+
+    void filesAndUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("show") << QStringList{"show", Fixture("commissioned.dat")} << 0
+                              << "Ringback auto ackn"
+                              << "";
+        QTest::newRow("show csv") << QStringList{"show", Fixture("fallback.dat"), "--format=csv"}
+                                  << 0 << ",Auxiliary Output 1,3,Audible device follower\r\n"
+                                  << "";
+        QTest::newRow("show html")
+            << QStringList{"show", "--format", "html", Fixture("fallback.dat")} << 0
+            << "<h2>Individual Settings</h2>"
+            << "";
+        QTest::newRow("show invalid") << QStringList{"show", Fixture("invalid.dat")} << 3 << ""
+                                      << "invalid.dat: Invalid Settings File\n";
+        QTest::newRow("show truncated") << QStringList{"show", Fixture("truncated.dat")} << 3 << ""
+                                        << "truncated.dat: ";
+        QTest::newRow("show missing") << QStringList{"show", Fixture("missing.dat")} << 3 << ""
+                                      << "cannot read ";
+        QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
+                                             Fixture("commissioned.dat")}
+                              << 0
+                              << "Point 2 Input Contact Type: Normally Open -> Normally Close\n"
+                              << "";
+        QTest::newRow("diff same")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat")} << 0
+            << "No differences\n"
+            << "";
+        QTest::newRow("diff invalid")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("invalid.dat")} << 3 << ""
+            << "Invalid Settings File";
+        QTest::newRow("no command") << QStringList{} << 2 << ""
+                                    << "no command given";
+        QTest::newRow("unknown") << QStringList{"flash"} << 2 << ""
+                                 << "unknown command";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Exit status:"
+                              << "";
+    }
+    void filesAndUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run r = RunCli(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.out.contains(out), qPrintable(r.out));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        // An error is one line, with a hint on the usage only for a bad command line.
+        if (status == 3)
+            QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        if (status == 0)
+            QVERIFY(r.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliProgramTest)
+#include "cli_program_test.moc"
