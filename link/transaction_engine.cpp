@@ -32,20 +32,6 @@ void PreciseTimer::SetTimeout(std::function<void()> handler) {
     timeout_ = std::move(handler);
 }
 
-int CharTimeFor(long baud) {
-    if (baud > 19200)
-        return 4;
-    if (baud > 4800)
-        return 20;
-    if (baud == 300)
-        return 200;
-    if (baud == 600)
-        return 100;
-    if (baud == 1200)
-        return 50;
-    return 25;
-}
-
 long BaudOfSettings(std::string_view settings) {
     long baud = 0;
     for (const char c : settings.substr(0, settings.find(','))) {

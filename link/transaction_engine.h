@@ -2,6 +2,7 @@
 // the response is whatever arrives until the line has been silent for `CharTime`.
 #pragma once
 
+#include "link/char_time.h"
 #include "link/modbus_crc.h"
 
 #include <QString>
@@ -64,9 +65,6 @@ inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
 
 // Which piece of the engine's visible state has just changed.
 enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
-
-// The silence in milliseconds that ends a response at this baud rate.
-int CharTimeFor(long baud);
 
 // The baud rate of a port settings text such as "9600,n,8,1": the number before the first
 // comma, read leniently (blanks skipped, reading stops at the first other character, a missing

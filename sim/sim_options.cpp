@@ -1,5 +1,7 @@
 #include "sim/sim_options.h"
 
+#include "link/char_time.h"
+
 #include <cctype>
 #include <charconv>
 #include <functional>
@@ -81,22 +83,8 @@ double RequestSilenceMs(const LineSettings& line) {
     return line.baud > 19200 ? 1.75 : 3.5 * CharWireMs(line);
 }
 
-int MasterSilenceMs(long baud) {
-    if (baud > 19200)
-        return 4;
-    if (baud > 4800)
-        return 20;
-    if (baud == 300)
-        return 200;
-    if (baud == 600)
-        return 100;
-    if (baud == 1200)
-        return 50;
-    return 25;
-}
-
 double SplitGapMs(const SimOptions& o) {
-    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * MasterSilenceMs(o.line.baud) + 10;
+    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * CharTimeFor(o.line.baud) + 10;
 }
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {

@@ -21,8 +21,6 @@ bool ParseLineSettings(const std::string& text, LineSettings& out);
 double CharWireMs(const LineSettings& line);
 // The silence that ends a request (3.5 characters; 1.75 ms above 19200 baud).
 double RequestSilenceMs(const LineSettings& line);
-// The silence after which the tool declares a response ended at this baud rate.
-int MasterSilenceMs(long baud);
 
 struct SimOptions {
     Slave slave;
