@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -119,19 +120,37 @@ void LoadPreferences(SettingsModel& m) {
     m.WindowCount = kDefaultWindowCount;
 }
 
-void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft) {
-    WriteRegistryText(kRoot, kPreferencesKey, "CommSettings", m.CommSettings);
-    WriteRegistryDword(kRoot, kPreferencesKey, "CommPortNo", m.CommPortNo);
-    WriteRegistryDword(kRoot, kPreferencesKey, "SlaveNo", m.SlaveNo);
-    WriteRegistryDword(kRoot, kPreferencesKey, "WindowNo", m.WindowCount);
-    WriteRegistryDword(kRoot, kPreferencesKey, "Show Comm Setting", m.ShowCommSetting);
-    WriteRegistryDword(kRoot, kPreferencesKey, "Global Set", setAllChecked ? 1 : 0);
-    WriteRegistryDword(kRoot, kPreferencesKey, "Form Top", RoundedPosition(formTop));
-    WriteRegistryDword(kRoot, kPreferencesKey, "Form Left", RoundedPosition(formLeft));
+void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft,
+                     std::optional<std::int16_t> runStatus) {
+    const auto dword = [](const char* name, std::int32_t value) {
+        return RegistryValue{kPreferencesKey, name, value, {}};
+    };
+    std::vector<RegistryValue> batch = {
+        {kPreferencesKey, "CommSettings", std::nullopt, m.CommSettings},
+        dword("CommPortNo", m.CommPortNo),
+        dword("SlaveNo", m.SlaveNo),
+        dword("WindowNo", m.WindowCount),
+        dword("Show Comm Setting", m.ShowCommSetting),
+        dword("Global Set", setAllChecked ? 1 : 0),
+        dword("Form Top", RoundedPosition(formTop)),
+        dword("Form Left", RoundedPosition(formLeft)),
+    };
+    if (runStatus)
+        batch.push_back(dword("RunStatus", *runStatus));
+    WriteRegistryValues(kRoot, batch);
 }
 
 void SetRunStatus(std::int16_t value) {
     WriteRegistryDword(kRoot, kPreferencesKey, "RunStatus", value);
+}
+
+std::optional<std::string> PreferencesResetNotice() {
+    const std::string copy = TakeDamagedStoreCopy();
+    if (copy.empty())
+        return std::nullopt;
+    return "The preferences could not be read and were reset to the defaults; the damaged "
+           "file is kept as " +
+           copy;
 }
 
 std::optional<std::string> ReadPortMapping(int comNo) {

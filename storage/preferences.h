@@ -18,11 +18,17 @@ inline constexpr const char* kPortMapKey = "SOFTWARE\\Pelmora\\Ports";
 void LoadPreferences(SettingsModel& m);
 
 // Stores the eight preferences: the set-all check box's present state (not GlobalSet) and the
-// main window's present position in the window coordinate unit, rounded halves to even.
-void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft);
+// main window's present position in the window coordinate unit, rounded halves to even. With
+// a run status, "RunStatus" goes with them. All of it is one rewrite of the store.
+void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop, double formLeft,
+                     std::optional<std::int16_t> runStatus = std::nullopt);
 
 // 1 while the tool runs, 0 after a normal exit.
 void SetRunStatus(std::int16_t value);
+
+// Once after the store was found damaged and its values ignored: a sentence that says so and
+// names where the damaged copy is kept. Nothing otherwise.
+std::optional<std::string> PreferencesResetNotice();
 
 // Whether the serial settings text, port and address loaded from the store are usable.
 bool PreferencesUsable(const SettingsModel& m);

@@ -1,6 +1,9 @@
 #include "storage/registry.h"
 
 #include "storage/reg_text.h"
+#include "storage/whole_file.h"
+
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,6 +33,17 @@ bool IsPredefined(RegistryRoot root) {
 
 } // namespace
 
+void WriteRegistryDword(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
+                        std::int32_t value) {
+    WriteRegistryValues(root, {{std::string(keyPath), std::string(valueName), value, {}}});
+}
+
+void WriteRegistryText(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
+                       std::string_view text) {
+    WriteRegistryValues(root,
+                        {{std::string(keyPath), std::string(valueName), {}, std::string(text)}});
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -57,17 +71,19 @@ void SetValue(RegistryRoot root, std::string_view keyPath, std::string_view valu
 
 } // namespace
 
-void WriteRegistryDword(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
-                        std::int32_t value) {
-    const DWORD bits = static_cast<DWORD>(value);
-    SetValue(root, keyPath, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&bits), 4);
-}
-
-void WriteRegistryText(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
-                       std::string_view text) {
-    const std::string stored = text.empty() ? std::string(" ") : std::string(text);
-    SetValue(root, keyPath, valueName, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
-             static_cast<DWORD>(stored.size() + 1));
+void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
+    for (const RegistryValue& v : values) {
+        if (v.dword) {
+            const DWORD bits = static_cast<DWORD>(*v.dword);
+            SetValue(root, v.keyPath, v.valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&bits),
+                     4);
+        } else {
+            const std::string stored = v.text.empty() ? std::string(" ") : v.text;
+            SetValue(root, v.keyPath, v.valueName, REG_SZ,
+                     reinterpret_cast<const BYTE*>(stored.c_str()),
+                     static_cast<DWORD>(stored.size() + 1));
+        }
+    }
 }
 
 std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
@@ -104,6 +120,10 @@ std::string RegistryFilePath() {
     return {};
 }
 
+std::string TakeDamagedStoreCopy() {
+    return {};
+}
+
 #else
 
 namespace {
@@ -135,46 +155,37 @@ std::string FullKeyPath(RegistryRoot root, std::string_view keyPath) {
     return path;
 }
 
-// The whole file, or nothing when it does not exist; a file that exists but cannot be read
-// sets failed, so that a write never replaces what it could not see.
-std::optional<std::string> ReadWholeFile(const std::string& path, bool& failed) {
-    failed = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failed = errno != ENOENT;
-        return std::nullopt;
-    }
-    std::string text;
-    char buf[4096];
-    while (true) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failed = true;
-            break;
-        }
-    }
-    close(fd);
-    if (failed)
-        return std::nullopt;
-    return text;
-}
+// The store is a few kilobytes; a file far beyond that is no store of this tool.
+constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+// Where a damaged store's values are kept since the last TakeDamagedStoreCopy.
+std::string damagedCopy;
+
+enum class StoreState { Missing, Read, Damaged, Unreadable };
+
+struct StoreText {
+    StoreState state = StoreState::Missing;
+    RegDocument doc;
+};
+
+// The store as a document. A file that exists but cannot be read is Unreadable, so that a write
+// never replaces what it could not see; one that can be seen but not used is Damaged.
+StoreText ReadStore(const std::string& file) {
+    StoreText store;
+    const FileRead read = ReadFileStart(file, kMaxStoreBytes);
+    if (read.missing)
+        return store;
+    if (read.ok && !read.truncated) {
+        if (std::optional<RegDocument> parsed = ParseRegText(read.text)) {
+            store.state = StoreState::Read;
+            store.doc = std::move(*parsed);
+            return store;
         }
-        done += static_cast<std::size_t>(n);
     }
-    return true;
+    store.state = read.ok || read.notRegular ? StoreState::Damaged : StoreState::Unreadable;
+    if (store.state == StoreState::Damaged)
+        damagedCopy = file;
+    return store;
 }
 
 void MakeDirectories(const std::string& dir) {
@@ -217,62 +228,6 @@ private:
     int fd_;
 };
 
-// Under the lock: read the file again, change the one value, write a new file in full, flush
-// it to disk and rename it over the old one. Another copy of the tool writing at the same
-// time waits for the lock and then sees this value; a crash leaves the old file or the new.
-void WriteValue(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
-                std::string data) {
-    if (!IsPredefined(root))
-        return;
-    const std::string file = RegistryFilePath();
-    if (file.empty())
-        return;
-    const std::string dir = DirectoryOf(file);
-    MakeDirectories(dir);
-    StoreLock lock(file + ".lock");
-    if (!lock.held())
-        return;
-
-    bool readFailed = false;
-    const std::optional<std::string> old = ReadWholeFile(file, readFailed);
-    if (readFailed)
-        return;
-    RegDocument doc;
-    bool damaged = false;
-    if (old) {
-        if (std::optional<RegDocument> parsed = ParseRegText(*old))
-            doc = std::move(*parsed);
-        else
-            damaged = true;
-    }
-    SetRegValue(doc, FullKeyPath(root, keyPath), valueName, std::move(data));
-
-    const std::string temp = file + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (old && stat(file.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    const bool written = WriteAll(fd, FormatRegText(doc)) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written) {
-        unlink(temp.c_str());
-        return;
-    }
-    // A file that could not be parsed is kept for the user to look at.
-    if (damaged)
-        rename(file.c_str(), (file + ".bad").c_str());
-    if (rename(temp.c_str(), file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return;
-    }
-    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-}
-
 std::string TextOfData(const RegData& data) {
     // The registry routines read into a buffer of 255 bytes.
     if (data.bytes.size() > 255)
@@ -292,14 +247,35 @@ std::string TextOfData(const RegData& data) {
 
 } // namespace
 
-void WriteRegistryDword(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
-                        std::int32_t value) {
-    WriteValue(root, keyPath, valueName, RegDwordData(static_cast<std::uint32_t>(value)));
-}
+// Under the lock: read the file again, change the values, write a new file in full, flush it
+// to disk and rename it over the old one. Another copy of the tool writing at the same time
+// waits for the lock and then sees these values; a crash leaves the old file or the new.
+void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
+    if (!IsPredefined(root) || values.empty())
+        return;
+    const std::string file = RegistryFilePath();
+    if (file.empty())
+        return;
+    MakeDirectories(DirectoryOf(file));
+    StoreLock lock(file + ".lock");
+    if (!lock.held())
+        return;
 
-void WriteRegistryText(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
-                       std::string_view text) {
-    WriteValue(root, keyPath, valueName, RegStringData(text.empty() ? " " : text));
+    StoreText store = ReadStore(file);
+    if (store.state == StoreState::Unreadable)
+        return;
+    for (const RegistryValue& v : values)
+        SetRegValue(store.doc, FullKeyPath(root, v.keyPath), v.valueName,
+                    v.dword ? RegDwordData(static_cast<std::uint32_t>(*v.dword))
+                            : RegStringData(v.text.empty() ? " " : v.text));
+    // A file that could not be used is kept for the user to look at; the save then creates
+    // the store afresh, as it would a missing one.
+    if (store.state == StoreState::Damaged) {
+        if (rename(file.c_str(), (file + ".bad").c_str()) != 0)
+            return;
+        damagedCopy = file + ".bad";
+    }
+    SaveFileAtomically(file, FormatRegText(store.doc));
 }
 
 std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
@@ -309,14 +285,10 @@ std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
     const std::string file = RegistryFilePath();
     if (file.empty())
         return {};
-    bool failed = false;
-    const std::optional<std::string> text = ReadWholeFile(file, failed);
-    if (!text)
+    const StoreText store = ReadStore(file);
+    if (store.state != StoreState::Read)
         return {};
-    const std::optional<RegDocument> doc = ParseRegText(*text);
-    if (!doc)
-        return {};
-    const RegEntry* entry = LookupRegValue(*doc, FullKeyPath(root, keyPath), valueName);
+    const RegEntry* entry = LookupRegValue(store.doc, FullKeyPath(root, keyPath), valueName);
     if (!entry || entry->data == "-")
         return {};
     const std::optional<RegData> data = DecodeRegData(entry->data);
@@ -338,6 +310,10 @@ std::string RegistryFilePath() {
         base = std::string(home) + "/.config";
     }
     return base + "/pelmora/registry.reg";
+}
+
+std::string TakeDamagedStoreCopy() {
+    return std::exchange(damagedCopy, std::string());
 }
 
 #endif

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -26,6 +28,18 @@ void WriteRegistryDword(RegistryRoot root, std::string_view keyPath, std::string
 // An empty text is stored as a single space.
 void WriteRegistryText(RegistryRoot root, std::string_view keyPath, std::string_view valueName,
                        std::string_view text);
+// One value of a batch: a DWORD when dword is set, else the text (an empty one stored as a
+// single space).
+struct RegistryValue {
+    std::string keyPath;
+    std::string valueName;
+    std::optional<std::int32_t> dword;
+    std::string text;
+};
+// Stores a batch of values in one step: in the file, one locked rewrite for all of them; in the
+// registry, one create, set and close each. A value that cannot be stored is dropped.
+void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values);
+
 // Every value as text: a DWORD as signed decimal, any other type as its data without the
 // terminating zero. Empty on any failure, for data of more than 255 bytes and for a root
 // that is not a predefined key.
@@ -35,5 +49,10 @@ std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
 // Where the file-backed store lives: ${XDG_CONFIG_HOME:-$HOME/.config}/pelmora/registry.reg.
 // Empty where there is no registry file (Windows, or no home to put it in).
 std::string RegistryFilePath();
+
+// The store file was found damaged (not .reg text, not a regular file, or over 16 MiB) and its
+// values were ignored: where the damaged copy is now, the file itself until the next write
+// keeps it as "<file>.bad". Empty when nothing was found wrong since the last call.
+std::string TakeDamagedStoreCopy();
 
 } // namespace pelmora

@@ -184,24 +184,27 @@ bool CheckSettingsFileValues(SettingsFileValues& v) {
 
 SettingsFileLoad LoadSettingsText(std::string_view text) {
     SettingsFileLoad load;
+    // No text file holds a zero byte; a program, a picture or a UTF-16 text does.
+    if (text.find('\0') != std::string_view::npos) {
+        load.message = kBinarySettingsFile;
+        return load;
+    }
     SettingsFileParse parse = ParseSettingsFile(text);
     if (!parse.ok) {
         load.message = parse.error;
         return load;
     }
     load.values = parse.values;
-    // The point checks cannot go past the 64 entries a file holds.
-    if (load.values.WindowCount > kPointCount) {
+    // The point checks cannot go past the 64 entries a file holds. Every count the arrays hold
+    // loads, so that any panel's file that was read and saved comes back; the point panel shows
+    // no more than its buttons.
+    if (load.values.WindowCount < 0 || load.values.WindowCount > kPointCount) {
         load.message = kInvalidWindowCount;
         return load;
     }
     if (!CheckSettingsFileValues(load.values)) {
         load.outcome = SettingsFileOutcome::Invalid;
         load.message = kInvalidSettingsFile;
-        return load;
-    }
-    if (load.values.WindowCount < 1 || load.values.WindowCount > kMaxWindows) {
-        load.message = kInvalidWindowCount;
         return load;
     }
     load.outcome = SettingsFileOutcome::Loaded;

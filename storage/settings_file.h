@@ -6,6 +6,7 @@
 #include "model/settings_model.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@
 namespace pelmora {
 
 constexpr int kSettingsFileValueCount = 201; // 9 on the first line, 3 for each of 64 points
+// A settings file is a few hundred bytes; a file picked by mistake is read no further than
+// this. The values of any real settings file lie well within it.
+constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
 
 // Everything a settings file carries, in file order. Loading fills one of these apart from the
 // model, so the model changes only once the whole file was read and passed its checks.
@@ -60,7 +64,7 @@ bool CheckSettingsFileValues(SettingsFileValues& v);
 enum class SettingsFileOutcome {
     Loaded,     // values read, checked and repaired; ready to go into the model
     Invalid,    // the file failed the checks
-    Unreadable, // the reader failed, or the window count cannot be laid out
+    Unreadable, // the reader failed, or the window count is outside 0 to 64
 };
 
 struct SettingsFileLoad {
@@ -71,8 +75,11 @@ struct SettingsFileLoad {
 
 inline constexpr const char* kInvalidSettingsFile = "Invalid Settings File";
 inline constexpr const char* kInvalidWindowCount = "Invalid number of alarm windows";
+inline constexpr const char* kBinarySettingsFile =
+    "Not a settings file: it holds binary data, not 201 values";
 
-// Read, check and repair a whole file's text; nothing outside the result is touched.
+// Read, check and repair a whole file's text; nothing outside the result is touched. A text
+// holding a zero byte is no settings file.
 SettingsFileLoad LoadSettingsText(std::string_view text);
 
 } // namespace pelmora

@@ -2,6 +2,7 @@
 
 #include "storage/registry.h"
 #include "tests/storage/config_home.h"
+#include "tests/support/store_rewrites.h"
 
 #include <optional>
 #include <string>
@@ -145,6 +146,46 @@ TEST_F(Preferences, SaveWritesEightValuesInOrderAndLoadsBack) {
     EXPECT_EQ(back.RunStatus, 1);
     SetRunStatus(0);
     EXPECT_EQ(ReadRegistryValue(kHklm, kPreferencesKey, "RunStatus"), "0");
+}
+
+TEST_F(Preferences, EachBatchIsOneRewrite) {
+    test::StoreRewrites rewrites(StoreFile());
+    SettingsModel m;
+    ApplyPreferenceDefaults(m);
+    SetRunStatus(1);
+    EXPECT_EQ(rewrites.Take(), 1);
+    // The dialog's OK: the eight preferences.
+    SavePreferences(m, false, 10, 20);
+    EXPECT_EQ(rewrites.Take(), 1);
+    // The exit: the eight preferences and the run marker.
+    m.SlaveNo = 7;
+    SavePreferences(m, true, 30, 40, 0);
+    EXPECT_EQ(rewrites.Take(), 1);
+    SettingsModel back;
+    LoadPreferences(back);
+    EXPECT_EQ(back.SlaveNo, 7);
+    EXPECT_EQ(back.GlobalSet, 1);
+    EXPECT_EQ(back.FormTop, 30);
+    EXPECT_EQ(back.RunStatus, 0);
+}
+
+TEST_F(Preferences, DamagedStoreIsReportedOnceWithItsCopy) {
+    // UTF-16 with its byte order mark, as the registry editor exports by default
+    WriteStore(std::string("\xFF\xFER\0E\0G\0E\0D\0I\0T\0"
+                           "4\0",
+                           18));
+    SettingsModel m;
+    LoadPreferences(m);
+    EXPECT_EQ(m.CommSettings, "19200,e,8,1");
+    SetRunStatus(1);
+    const std::optional<std::string> notice = PreferencesResetNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, "The preferences could not be read and were reset to the defaults; the "
+                       "damaged file is kept as " +
+                           StoreFile().string() + ".bad");
+    EXPECT_EQ(PreferencesResetNotice(), std::nullopt);
+    LoadPreferences(m);
+    EXPECT_EQ(PreferencesResetNotice(), std::nullopt);
 }
 
 TEST_F(Preferences, PortMap) {

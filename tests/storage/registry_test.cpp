@@ -1,10 +1,13 @@
 #include "storage/registry.h"
 
 #include "tests/storage/config_home.h"
+#include "tests/support/store_rewrites.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 using namespace pelmora;
@@ -118,6 +121,47 @@ TEST_F(Registry, DamagedFileReadsEmptyAndIsKeptAside) {
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "RunStatus"), "1");
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "CommPortNo"), "");
     EXPECT_FALSE(std::filesystem::exists(StoreFile().string() + ".tmp"));
+}
+
+// What cannot be a store is read as empty without waiting or reading without end, and kept
+// aside on the next write, which makes a fresh store.
+TEST_F(Registry, UnusableStoresCountAsDamaged) {
+    const std::string file = StoreFile().string();
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_symlink("/dev/zero", file); },
+        [&] {
+            WriteStore("REGEDIT4\r\n");
+            std::filesystem::resize_file(file, (16u << 20) + 1);
+        },
+    };
+    for (const auto& make : makers) {
+        std::filesystem::remove_all(StoreFile().parent_path());
+        std::filesystem::create_directories(StoreFile().parent_path());
+        make();
+        EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "RunStatus"), "");
+        EXPECT_EQ(TakeDamagedStoreCopy(), file);
+        EXPECT_EQ(TakeDamagedStoreCopy(), "");
+        WriteRegistryDword(kHklm, kKey, "RunStatus", 1);
+        EXPECT_EQ(TakeDamagedStoreCopy(), file + ".bad");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file + ".bad")));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "RunStatus"), "1");
+        EXPECT_EQ(TakeDamagedStoreCopy(), "");
+    }
+}
+
+TEST_F(Registry, ABatchIsOneRewrite) {
+    test::StoreRewrites rewrites(StoreFile());
+    WriteRegistryValues(kHklm, {{kKey, "A", 1, {}},
+                                {kKey, "B", std::nullopt, "text"},
+                                {"SOFTWARE\\Pelmora\\Ports", "COM1", std::nullopt, ""}});
+    EXPECT_EQ(rewrites.Take(), 1);
+    EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "A"), "1");
+    EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "B"), "text");
+    EXPECT_EQ(ReadRegistryValue(kHklm, "SOFTWARE\\Pelmora\\Ports", "COM1"), " ");
+    WriteRegistryDword(kHklm, kKey, "A", 2);
+    EXPECT_EQ(rewrites.Take(), 1);
 }
 
 TEST_F(Registry, UnwritableStoreIsIgnored) {

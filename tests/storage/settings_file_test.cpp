@@ -248,15 +248,24 @@ TEST(SettingsFileLoad, Outcomes) {
         {"good", FormatSettingsFile(Distinct()), SettingsFileOutcome::Loaded, ""},
         {"40 windows", withCount(40), SettingsFileOutcome::Loaded, ""},
         {"1 window", withCount(1), SettingsFileOutcome::Loaded, ""},
-        {"0 windows", withCount(0), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
+        // Whatever a panel reports and a read saves, up to the 64 entries a file holds.
+        {"0 windows", withCount(0), SettingsFileOutcome::Loaded, ""},
+        {"41 windows", withCount(41), SettingsFileOutcome::Loaded, ""},
+        {"64 windows", withCount(64), SettingsFileOutcome::Loaded, ""},
         {"-4 windows", withCount(-4), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
-        {"41 windows", withCount(41), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"65 windows", withCount(65), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
+        {"99 windows", withCount(99), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"invalid", FormatSettingsFile(bad), SettingsFileOutcome::Invalid, kInvalidSettingsFile},
         {"too many windows first", FormatSettingsFile(badAndTooMany),
          SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"cut short", FormatSettingsFile(Distinct()).substr(0, 300),
          SettingsFileOutcome::Unreadable, "Input past end of file"},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0,12,\x03",
+                     14),
+         SettingsFileOutcome::Unreadable, kBinarySettingsFile},
+        {"empty", "", SettingsFileOutcome::Unreadable, "Input past end of file"},
     };
     for (const Case& c : cases) {
         const SettingsFileLoad load = LoadSettingsText(c.text);

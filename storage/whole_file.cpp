@@ -1,0 +1,226 @@
+#include "storage/whole_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#else
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pelmora {
+
+#ifdef _WIN32
+
+bool WriteFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const int n = _write(fd, data, static_cast<unsigned>(size));
+        if (n < 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
+    FileRead r;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        r.missing = true;
+        r.error = std::strerror(ENOENT);
+        return r;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        r.notRegular = true;
+        r.error =
+            std::filesystem::is_directory(status) ? std::strerror(EISDIR) : "Not a regular file";
+        return r;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        r.error = std::strerror(errno);
+        return r;
+    }
+    r.text.resize(maxBytes + 1);
+    in.read(r.text.data(), static_cast<std::streamsize>(r.text.size()));
+    r.text.resize(static_cast<std::size_t>(in.gcount()));
+    r.truncated = r.text.size() > maxBytes;
+    if (r.truncated)
+        r.text.resize(maxBytes);
+    r.ok = true;
+    return r;
+}
+
+std::string SaveFileAtomically(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return std::filesystem::is_directory(status) ? std::strerror(EISDIR)
+                                                     : "Not a regular file; it was left alone";
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            const std::string error = std::strerror(errno);
+            std::filesystem::remove(temp, ec);
+            return error;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return ec.message();
+    }
+    return {};
+}
+
+#else
+
+namespace {
+
+// What a file that is not a regular one is, in the words of the system's own messages.
+std::string NotRegular(mode_t mode) {
+    if (S_ISDIR(mode))
+        return std::strerror(EISDIR);
+    if (S_ISFIFO(mode))
+        return "Is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "Is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "Is a socket, not a regular file";
+    return "Not a regular file";
+}
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+} // namespace
+
+bool WriteFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
+    FileRead r;
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        r.missing = errno == ENOENT;
+        r.error = ErrnoText();
+        return r;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        r.error = ErrnoText();
+    else if ((r.notRegular = !S_ISREG(st.st_mode)))
+        r.error = NotRegular(st.st_mode);
+    if (!r.error.empty()) {
+        close(fd);
+        return r;
+    }
+    // One byte more than the limit tells whether the file goes on.
+    char buf[8192];
+    bool failed = false;
+    while (r.text.size() <= maxBytes) {
+        const std::size_t want = std::min(sizeof buf, maxBytes + 1 - r.text.size());
+        const ssize_t n = read(fd, buf, want);
+        if (n > 0) {
+            r.text.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            r.error = ErrnoText();
+            failed = true;
+            break;
+        }
+    }
+    close(fd);
+    if (failed) {
+        r.text.clear();
+        return r;
+    }
+    r.truncated = r.text.size() > maxBytes;
+    if (r.truncated)
+        r.text.resize(maxBytes);
+    r.ok = true;
+    return r;
+}
+
+std::string SaveFileAtomically(const std::string& path, const std::string& text) {
+    std::string target = path;
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? NotRegular(st.st_mode)
+                                   : NotRegular(st.st_mode) + "; it was left alone";
+    // Renaming over a symbolic link would replace the link, not the file it leads to.
+    struct stat link {};
+    if (exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved))
+            return ErrnoText();
+        target = resolved;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return ErrnoText();
+    // mkstemp makes the file private; give it the old file's mode, or what a new file gets.
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string error;
+    if (fchmod(fd, mode) != 0 || !WriteFully(fd, text.data(), text.size()) || fsync(fd) != 0)
+        error = ErrnoText();
+    if (close(fd) != 0 && error.empty())
+        error = ErrnoText();
+    if (error.empty() && rename(temp.c_str(), target.c_str()) != 0)
+        error = ErrnoText();
+    if (!error.empty()) {
+        unlink(temp.c_str());
+        return error;
+    }
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return {};
+}
+
+#endif
+
+} // namespace pelmora

@@ -1,0 +1,35 @@
+// Whole small files in and out, for the settings files and the preferences store. Reading
+// never waits on a named pipe or a device and never takes more than it was asked for; saving
+// writes a new file beside the old one and replaces it only once every byte is on disk.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pelmora {
+
+struct FileRead {
+    bool ok = false;
+    bool missing = false;    // no file of that name
+    bool truncated = false;  // the file holds more than the limit; text holds the first part
+    bool notRegular = false; // a folder, a named pipe, a device or a socket: refused unread
+    std::string text;
+    std::string error; // the system's description when not ok, e.g. "Is a directory"
+};
+
+// Reads at most maxBytes of a regular file. Anything else (a folder, a named pipe, a device, a
+// socket) is refused unread with a description of what it is.
+FileRead ReadFileStart(const std::string& path, std::size_t maxBytes);
+
+// Writes text as the file's whole content: into a new file in the same folder, flushed to disk,
+// then renamed over the old one, so that a full disk or any failed write leaves the old file
+// as it was. A symbolic link is followed and the file it leads to replaced. An existing target
+// that is not a regular file is never replaced: the save is refused. Empty on success, else
+// the system's description of what failed.
+std::string SaveFileAtomically(const std::string& path, const std::string& text);
+
+// Writes all of text to an open descriptor, going on after short writes and interruptions.
+// False with errno set at the first write that fails.
+bool WriteFully(int fd, const char* data, std::size_t size);
+
+} // namespace pelmora

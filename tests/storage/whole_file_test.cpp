@@ -1,0 +1,161 @@
+#include "storage/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace pelmora;
+
+namespace {
+
+class WholeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Only the named files: no temporary copy may stay behind.
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(WholeFile, ReadsOnlyRegularFilesAndNoFurtherThanTheLimit) {
+    Put(Path("a.dat"), "0123456789");
+    ASSERT_EQ(mkfifo(Path("pipe.dat").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder.dat"));
+    std::filesystem::create_symlink("/dev/zero", Path("zero.dat"));
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        bool ok;
+        bool notRegular;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Path("a.dat"), 100, true, false, "0123456789", ""},
+        {Path("a.dat"), 10, true, false, "0123456789", ""},
+        {Path("a.dat"), 4, true, false, "0123", ""},
+        {Path("missing.dat"), 100, false, false, "", "No such file or directory"},
+        {Path("folder.dat"), 100, false, true, "", "Is a directory"},
+        // No writer will ever come: the read must not wait for one.
+        {Path("pipe.dat"), 100, false, true, "", "Is a named pipe, not a regular file"},
+        {Path("zero.dat"), 100, false, true, "", "Is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const FileRead r = ReadFileStart(c.path, c.limit);
+        EXPECT_EQ(r.ok, c.ok) << c.path;
+        EXPECT_EQ(r.notRegular, c.notRegular) << c.path;
+        EXPECT_EQ(r.text, c.text) << c.path;
+        EXPECT_EQ(r.error, c.error) << c.path;
+        EXPECT_EQ(r.truncated, c.limit < 10 && c.ok) << c.path;
+        EXPECT_EQ(r.missing, c.path == Path("missing.dat")) << c.path;
+    }
+}
+
+TEST_F(WholeFile, SaveReplacesARegularFileAndFollowsLinks) {
+    Put(Path("a.dat"), "old");
+    chmod(Path("a.dat").c_str(), 0640);
+    EXPECT_EQ(SaveFileAtomically(Path("a.dat"), "new text"), "");
+    EXPECT_EQ(Get(Path("a.dat")), "new text");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("a.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    std::filesystem::create_symlink(Path("a.dat"), Path("link.dat"));
+    EXPECT_EQ(SaveFileAtomically(Path("link.dat"), "through the link"), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.dat")));
+    EXPECT_EQ(Get(Path("a.dat")), "through the link");
+    EXPECT_EQ(SaveFileAtomically(Path("fresh.dat"), ""), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Path("fresh.dat")));
+    EXPECT_EQ(Entries(), 3u);
+}
+
+TEST_F(WholeFile, SaveNeverReplacesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(Path("pipe.dat").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder.dat"));
+    // A link keeps the device itself out of reach should the save go wrong.
+    std::filesystem::create_symlink("/dev/null", Path("null.dat"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"pipe.dat", "Is a named pipe, not a regular file; it was left alone"},
+        {"folder.dat", "Is a directory"},
+        {"null.dat", "Is a device, not a regular file; it was left alone"},
+    };
+    for (const auto& [name, error] : cases)
+        EXPECT_EQ(SaveFileAtomically(Path(name), "text"), error) << name;
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe.dat")));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.dat")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("null.dat")));
+    EXPECT_EQ(Entries(), 3u);
+}
+
+// A write that fails part way (here a file size limit) leaves the old file whole.
+TEST_F(WholeFile, FailedWriteKeepsTheOldFile) {
+    Put(Path("a.dat"), "old content");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{100, old.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = SaveFileAtomically(Path("a.dat"), std::string(419, '7'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(Get(Path("a.dat")), "old content");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// A real full file system: needs root to mount a small tmpfs.
+TEST_F(WholeFile, FullDiskKeepsTheOldFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::filesystem::create_directory(Path("small"));
+    if (mount("tmpfs", Path("small").c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no tmpfs here";
+    const std::string file = Path("small/a.dat");
+    Put(file, "old content");
+    // Fill the rest until a write fails.
+    {
+        std::ofstream fill(Path("small/fill"), std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && fill; ++i)
+            fill << block << std::flush;
+    }
+    const std::string error = SaveFileAtomically(file, std::string(8192, '7'));
+    const std::string kept = Get(file);
+    const auto entries = std::distance(std::filesystem::directory_iterator(Path("small")),
+                                       std::filesystem::directory_iterator());
+    umount(Path("small").c_str());
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(kept, "old content");
+    EXPECT_EQ(entries, 2);
+}
