@@ -166,7 +166,9 @@ link and settings files as the Pelmora window.
 
 Commands:
   read --port PORT [--settings S] [--slave N] -o FILE.dat
-                        read the panel's settings and save them as a settings file
+                        read the panel's settings and save them as a settings file; the old
+                        file is replaced only once the new one is complete; -o - writes the
+                        file to standard output (the status line then goes to standard error)
   write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--verify]
                         write a settings file to the panel; with --verify read the panel back
                         and list every setting that differs
@@ -186,9 +188,16 @@ Options:
   -h, --help            this text
   --version             the version
 
-Exit status: 0 success, 1 the panel did not answer or refused (or the port cannot be opened),
-2 the command line was not understood, 3 the settings file is invalid or cannot be read or
-written.
+Settings files must be regular files: a folder, a device or a named pipe is refused, and a
+file is read no further than its first MiB.
+
+Exit status:
+  0  success
+  1  the panel did not answer or refused, the port cannot be opened, or --verify found a
+     difference
+  2  the command line was not understood
+  3  a settings file is invalid or cannot be read or written, or standard output cannot be
+     written (a full disk, a closed pipe, a file size limit)
 )";
 }
 

@@ -13,7 +13,11 @@ enum class CliCommand { None, Read, Write, Show, Diff, Ports };
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDevice = 1;  // the panel did not answer, refused, or the port failed
 inline constexpr int kExitUsage = 2;   // the command line was not understood
-inline constexpr int kExitBadFile = 3; // the settings file is invalid or cannot be read/written
+inline constexpr int kExitBadFile = 3; // a file is invalid or cannot be read or written, standard
+                                       // output included
+
+// The file name that stands for standard output.
+inline constexpr const char* kStandardStream = "-";
 
 enum class ReportFormat { Text, Csv, Html };
 
@@ -23,7 +27,7 @@ struct CliOptions {
     std::string settings; // "19200,e,8,1"; empty: the tool's preferences
     std::optional<int> slave;
     std::string input;  // write -i
-    std::string output; // read -o
+    std::string output; // read -o; "-" for standard output
     bool verify = false;
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two

@@ -7,19 +7,18 @@
 #include "link/serial_port.h"
 #include "storage/preferences.h"
 #include "storage/settings_file.h"
+#include "storage/whole_file.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <streambuf>
 
 using namespace pelmora;
 
@@ -38,15 +37,12 @@ struct LoadedFile {
 };
 
 // Reads and checks a settings file as the window's load does; one error line when it fails.
+// A named pipe or a device is refused unopened, never waited on or read without end.
 LoadedFile LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {Fail(kExitBadFile, "cannot read " + path + ": " + std::strerror(errno)), {}};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return {Fail(kExitBadFile, "cannot read " + path + ": " + std::strerror(errno)), {}};
-    const SettingsFileLoad load = LoadSettingsText(text.str());
+    const FileRead read = ReadFileStart(path, kMaxSettingsFileBytes);
+    if (!read.ok)
+        return {Fail(kExitBadFile, "cannot read " + path + ": " + read.error), {}};
+    const SettingsFileLoad load = LoadSettingsText(read.text);
     if (load.outcome != SettingsFileOutcome::Loaded)
         return {Fail(kExitBadFile, path + ": " + load.message), {}};
     return {kExitOk, load.values};
@@ -108,8 +104,9 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     } else if (std::optional<int> n = ComPortNumber(o.port)) {
         setup.commPort = *n;
     } else {
-        // A device path stands in for port 1 for the length of this run.
-        const QString path = QString::fromStdString(o.port);
+        // A device path stands in for port 1 for the length of this run. The serial port
+        // would look for a relative name under /dev.
+        const QString path = QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
         SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
         setup.commPort = 1;
     }
@@ -128,14 +125,16 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     return true;
 }
 
-// Replaces the file only once the new text is completely on disk.
+// "-" is standard output; any other name is replaced only once the new text is completely on
+// disk, and a device or named pipe of that name is refused, never replaced.
 bool SaveFile(const std::string& path, const std::string& text) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        Fail(kExitBadFile, "cannot write " + path + ": " + file.errorString().toStdString());
+    if (path == kStandardStream) {
+        std::cout << text;
+        return true;
+    }
+    const std::string error = SaveFileAtomically(path, text);
+    if (!error.empty()) {
+        Fail(kExitBadFile, "cannot write " + path + ": " + error);
         return false;
     }
     return true;
@@ -152,7 +151,8 @@ int Read(const CliOptions& o) {
     // The file carries every point as read; the set-all box of a window is not involved.
     if (!SaveFile(o.output, FormatSettingsFile(TakeSettingsFileValues(m, false))))
         return kExitBadFile;
-    std::cout << read.status << "\n";
+    // With the file on standard output, the status line must not go into it.
+    (o.output == kStandardStream ? std::cerr : std::cout) << read.status << "\n";
     return kExitOk;
 }
 
@@ -206,9 +206,7 @@ int Ports() {
     return kExitOk;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
     CliOptions o;
     std::string error;
     if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
@@ -223,9 +221,6 @@ int main(int argc, char** argv) {
         std::cout << "pelmora-cli " << PELMORA_VERSION << "\n";
         return kExitOk;
     }
-    // A closed pipe on the output must not cut a device exchange short: the port would be left
-    // open mid-request.
-    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     switch (o.command) {
     case CliCommand::Show:
@@ -242,4 +237,70 @@ int main(int argc, char** argv) {
         break;
     }
     return kExitUsage;
+}
+
+// Standard output through a buffer of its own that keeps the reason of the first write that
+// fails; later writes are dropped, so a full disk or a closed pipe is one error, not many.
+class CheckedOutput : public std::streambuf {
+public:
+    // The system's description of the first failed write; empty while all went through.
+    std::string error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            buffer_ += traits_type::to_char_type(c);
+            if (buffer_.size() >= kChunk)
+                Flush();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        buffer_.append(s, static_cast<std::size_t>(n));
+        if (buffer_.size() >= kChunk)
+            Flush();
+        return n;
+    }
+    int sync() override {
+        Flush();
+        return error_.empty() ? 0 : -1;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 8192;
+    void Flush() {
+        if (error_.empty() && !WriteFully(STDOUT_FILENO, buffer_.data(), buffer_.size()))
+            error_ = std::strerror(errno);
+        buffer_.clear();
+    }
+    std::string buffer_;
+    std::string error_;
+};
+
+// Whatever went to standard output must have arrived: a full disk, a closed pipe or a file size
+// limit ends the run with one line and the status of a file that cannot be written.
+int CheckStandardOutput(CheckedOutput& out, int status) {
+    std::cout.flush();
+    if (out.error().empty())
+        return status;
+    Fail(kExitBadFile, "cannot write to standard output: " + out.error());
+    return status == kExitOk ? kExitBadFile : status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a file size limit on the output must not cut a device exchange short
+    // (the port would be left open mid-request) nor end the run without a word: the failed
+    // write reports it.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    CheckedOutput out;
+    std::streambuf* const original = std::cout.rdbuf(&out);
+    const int status = RunCommand(argc, argv);
+    if (const std::optional<std::string> notice = PreferencesResetNotice())
+        std::cerr << kProgram << ": " << *notice << "\n";
+    const int final = CheckStandardOutput(out, status);
+    std::cout.rdbuf(original);
+    return final;
 }

@@ -5,6 +5,9 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -224,6 +227,10 @@ CommResult SerialPort::Open() {
 #endif
             return Error(kErrPortAlreadyOpen, QStringLiteral("Port already open"));
         }
+        // Anything but a terminal device fails with the ioctl error of the line settings.
+        if (text == QString::fromLocal8Bit(std::strerror(ENOTTY)))
+            return Error(kErrPortOpenFailed,
+                         QStringLiteral("%1: not a serial port (no terminal device)").arg(where));
         return Error(kErrPortOpenFailed, QStringLiteral("%1: %2").arg(where, text));
     }
     input_.clear();

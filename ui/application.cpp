@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace pelmora::ui {
 
 namespace {
@@ -71,6 +73,24 @@ void WireProcedures(Application& app) {
     };
 }
 
+// One rewrite of the store for the whole batch, the run marker included when given.
+void SaveWindowPreferences(Application& app, std::optional<std::int16_t> runStatus) {
+    SavePreferences(app.Model, app.Form->SetAllMode(), PixelsToTwips(app.Form->y()),
+                    PixelsToTwips(app.Form->x()), runStatus);
+}
+
+// A damaged store was set aside by the run marker's write; say so once, beside what the load
+// sequence reported.
+void ReportPreferencesReset(Form1& form) {
+    const std::optional<std::string> notice = PreferencesResetNotice();
+    if (!notice)
+        return;
+    std::fprintf(stderr, "pelmora: %s\n", notice->c_str());
+    const QString shown = form.Status->text().trimmed();
+    const QString text = QString::fromLocal8Bit(notice->c_str());
+    SetStatusText(form, shown.isEmpty() ? text : shown + QStringLiteral("   ") + text);
+}
+
 void WirePorts(Application& app) {
     Form1& form = *app.Form;
     PortControl& pc = app.Ports;
@@ -81,10 +101,7 @@ void WirePorts(Application& app) {
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;
     pc.window = &form;
-    pc.SavePreferences = [&app] {
-        SavePreferences(app.Model, app.Form->SetAllMode(), PixelsToTwips(app.Form->y()),
-                        PixelsToTwips(app.Form->x()));
-    };
+    pc.SavePreferences = [&app] { SaveWindowPreferences(app, std::nullopt); };
 }
 
 void WireFiles(Application& app) {
@@ -160,6 +177,8 @@ bool StartApplication(Application& app) {
     WireFiles(app);
     WireCommands(app);
     app.Form->Load();
+    if (!app.Unloaded)
+        ReportPreferencesReset(*app.Form);
     return !app.Unloaded;
 }
 
@@ -172,8 +191,7 @@ void UnloadSequence(Application& app) {
     app.Ports.window = nullptr;
     if (app.MSComm1.PortOpen())
         app.PortCtl.SetPortOpen(false);
-    app.Ports.SavePreferences();
-    SetRunStatus(0);
+    SaveWindowPreferences(app, 0);
 }
 
 void ShowAbout(const SettingsModel& model) {

@@ -1,10 +1,10 @@
 #include "ui/settings_file_commands.h"
 
 #include "storage/settings_file.h"
+#include "storage/whole_file.h"
 #include "ui/toolkit.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace pelmora::ui {
 
@@ -14,10 +14,6 @@ constexpr const char* kStatusSaveError = "Save Settings Error";
 constexpr const char* kStatusLoadError = "Load Settings Error";
 constexpr const char* kStatusLoadOk = "Load Settings OK";
 
-// A settings file is a few hundred bytes; a file picked by mistake under "All Files" is read
-// no further than this. The values of any real settings file lie well within it.
-constexpr qint64 kMaxReadBytes = 1 << 20;
-
 FileDialogRequest Request(const char* title, const QString& fileName) {
     FileDialogRequest r;
     r.title = QString::fromLatin1(title);
@@ -25,48 +21,6 @@ FileDialogRequest Request(const char* title, const QString& fileName) {
     r.defaultExt = QString::fromLatin1(kSettingsFileExt);
     r.fileName = fileName;
     return r;
-}
-
-// Writes a temporary file beside the target, flushes it to disk and renames it over the
-// target, so a full disk or a pulled stick leaves the previous file as it was.
-bool WriteWholeFile(const QString& name, const std::string& text, QString& error) {
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
-    // A short write is no error to the file layer; the next one tells why (disk full).
-    for (qint64 done = 0; done < static_cast<qint64>(text.size());) {
-        const qint64 n = file.write(text.data() + done, static_cast<qint64>(text.size()) - done);
-        if (n <= 0) {
-            error = file.error() != QFileDevice::NoError
-                        ? file.errorString()
-                        : QStringLiteral("The file could not be written in full.");
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool ReadFilePrefix(const QString& name, std::string& text, QString& error) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.read(kMaxReadBytes);
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
-    text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return true;
 }
 
 void Fail(SettingsFileContext& context, const QString& text, const char* boxTitle,
@@ -94,9 +48,13 @@ void SaveSettingsFile(SettingsModel& model, SettingsFileContext& context) {
     if (chosen->isEmpty())
         return;
 
-    QString error;
-    if (!WriteWholeFile(*chosen, FormatSettingsFile(TakeSettingsFileValues(model, setAll)), error))
-        Fail(context, error, kSaveSettingsBoxTitle, kStatusSaveError);
+    // A folder, a device or a named pipe under the name is refused, never replaced.
+    const std::string error =
+        SaveFileAtomically(QFile::encodeName(*chosen).toStdString(),
+                           FormatSettingsFile(TakeSettingsFileValues(model, setAll)));
+    if (!error.empty())
+        Fail(context, QString::fromLocal8Bit(error.c_str()), kSaveSettingsBoxTitle,
+             kStatusSaveError);
 }
 
 void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context) {
@@ -109,15 +67,17 @@ void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context) {
     if (chosen->isEmpty())
         return;
 
-    std::string text;
-    QString error;
-    if (!ReadFilePrefix(*chosen, text, error)) {
-        Fail(context, error, kLoadSettingsBoxTitle, kStatusLoadError);
+    // A named pipe or a device is refused unopened rather than waited on.
+    const FileRead read =
+        ReadFileStart(QFile::encodeName(*chosen).toStdString(), kMaxSettingsFileBytes);
+    if (!read.ok) {
+        Fail(context, QString::fromLocal8Bit(read.error.c_str()), kLoadSettingsBoxTitle,
+             kStatusLoadError);
         return;
     }
     // The file is read and checked apart from the model: a file that fails changes nothing,
     // so the panels keep showing what the model holds.
-    const SettingsFileLoad load = LoadSettingsText(text);
+    const SettingsFileLoad load = LoadSettingsText(read.text);
     if (load.outcome != SettingsFileOutcome::Loaded) {
         Fail(context, QString::fromStdString(load.message), kLoadSettingsBoxTitle,
              kStatusLoadError);

@@ -6,13 +6,16 @@
 #include "storage/registry.h"
 #include "storage/settings_file.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/store_rewrites.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -98,6 +101,10 @@ class EndToEndTest : public QObject {
     static QString Stored(const char* name) {
         return QString::fromStdString(
             ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, name));
+    }
+
+    std::string StoreFile() const {
+        return (Dir() + QStringLiteral("/config/pelmora/registry.reg")).toStdString();
     }
 
     static bool StatusIsRed(const Application& app) {
@@ -324,6 +331,44 @@ private slots:
         QCOMPARE(sim_->Requests().size(), 6 + 1);
         QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
         QVERIFY(!app.MSComm1.PortOpen());
+    }
+
+    // A start and an exit with a dialog's OK between: three rewrites of the store, each batch
+    // (the run marker at start, the dialog's values, the preferences and marker at exit) one.
+    void aSessionRewritesThePreferencesOnceABatch() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        test::StoreRewrites rewrites(StoreFile());
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(rewrites.Take(), 1);
+        QVERIFY(app.Ports.SavePreferences);
+        app.Ports.SavePreferences();
+        QCOMPARE(rewrites.Take(), 1);
+        app.Form->close();
+        QCOMPARE(rewrites.Take(), 1);
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+        QCOMPARE(Stored("CommSettings"), QStringLiteral("19200,e,8,1"));
+    }
+
+    // The defaults apply; the status line says so beside the start-up text, once.
+    void aDamagedStoreIsReportedWhereItIsKept() {
+        QVERIFY(QDir().mkpath(Dir() + QStringLiteral("/config/pelmora")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(StoreFile())));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartApplication(app);
+        const QString kept = QString::fromStdString(StoreFile()) + QStringLiteral(".bad");
+        QVERIFY2(app.Form->Status->text().endsWith(
+                     QStringLiteral("   The preferences could not be read and were reset to the "
+                                    "defaults; the damaged file is kept as ") +
+                     kept),
+                 qPrintable(app.Form->Status->text()));
+        QVERIFY(QFileInfo(kept).isSymLink());
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
+        QCOMPARE(PreferencesResetNotice(), std::nullopt);
+        app.Form->close();
     }
 };
 

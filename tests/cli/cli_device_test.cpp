@@ -1,6 +1,11 @@
 // pelmora-cli reading and writing a simulated panel: round trip, verify, and every failure.
 #include "tests/cli/cli_runner.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using namespace pelmora::test;
 
 class CliDeviceTest : public QObject {
@@ -98,6 +103,136 @@ private slots:
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY(!QFile::exists(out.filePath("out.dat")));
+    }
+
+    // A target that is not a regular file is refused and stays what it was.
+    void readToSpecialFiles() {
+        Sim sim({});
+        QVERIFY(sim.Ready());
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.dat"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // As root, a device node of its own (that of /dev/full); else a link to /dev/full, so
+        // that a wrong replacement could only hit the link.
+        const QString device = dir.filePath(QStringLiteral("full.dat"));
+        if (geteuid() == 0)
+            QCOMPARE(mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 7)),
+                     0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), device));
+        const QString folder = dir.filePath(QStringLiteral("folder.dat"));
+        QVERIFY(QDir().mkdir(folder));
+        const std::pair<QString, QString> cases[] = {
+            {pipe, "Is a named pipe, not a regular file; it was left alone"},
+            {device, "Is a device, not a regular file; it was left alone"},
+            {folder, "Is a directory"},
+        };
+        for (const auto& [target, reason] : cases) {
+            const Run r = RunCli({"read", "--port", sim.Link(), "-o", target});
+            QCOMPARE(r.status, 3);
+            QCOMPARE(r.out, QString());
+            QCOMPARE(r.err, "pelmora-cli: cannot write " + target + ": " + reason + "\n");
+        }
+        struct stat st {};
+        QCOMPARE(lstat(QFile::encodeName(pipe).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(stat(QFile::encodeName(device).constData(), &st), 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                     .size(),
+                 3);
+    }
+
+    void readToStandardOutput() {
+        Sim sim({"--windows", "16"});
+        QVERIFY(sim.Ready());
+        QVERIFY(RunCli({"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link()}).status ==
+                0);
+        const Run r = RunCli({"read", "--port", sim.Link(), "-o", "-"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out.toLatin1(), Contents(Fixture("commissioned.dat")));
+        QCOMPARE(r.err, QStringLiteral("Reading OK\n"));
+        const Run full = RunCli({"read", "--port", sim.Link(), "-o", "-"}, OutputToFullDevice);
+        QCOMPARE(full.status, 3);
+        QCOMPARE(full.err, QStringLiteral("Reading OK\npelmora-cli: cannot write to standard "
+                                          "output: No space left on device\n"));
+    }
+
+    // A write that fails part way, through a file size limit or on a full tmpfs (as root): the
+    // old file stays whole and the run fails.
+    void readOntoAFullDisk() {
+        Sim sim({"--windows", "16"});
+        QVERIFY(sim.Ready());
+        QTemporaryDir dir;
+        const QByteArray previous = "12,0,3,0,0,30,30,30,1\r\n";
+        const QString file = dir.filePath(QStringLiteral("a.dat"));
+        const auto keep = [&file, &previous] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(previous);
+        };
+        keep();
+        Run r = RunCli({"read", "--port", sim.Link(), "-o", file}, FileSizeLimit(100));
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, "pelmora-cli: cannot write " + file + ": File too large\n");
+        QCOMPARE(Contents(file), previous);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        if (geteuid() != 0)
+            QSKIP("a full tmpfs needs root");
+        const QString small = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkdir(small));
+        if (mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP("no tmpfs here");
+        const QString onSmall = small + QStringLiteral("/a.dat");
+        QVERIFY(QFile::copy(file, onSmall));
+        {
+            QFile fill(small + QStringLiteral("/fill"));
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+        r = RunCli({"read", "--port", sim.Link(), "-o", onSmall});
+        const QByteArray kept = Contents(onSmall);
+        const int entries = QDir(small).entryList(QDir::Files | QDir::Hidden).size();
+        umount(QFile::encodeName(small).constData());
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.err, "pelmora-cli: cannot write " + onSmall + ": No space left on device\n");
+        QCOMPARE(kept, previous);
+        QCOMPARE(entries, 2);
+    }
+
+    // What a read saves, the tool loads: any count the file's 64 entries hold.
+    void windowCountsReadAndLoaded_data() {
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<int>("showStatus");
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("41") << "41" << 0;
+        QTest::newRow("64") << "64" << 0;
+        QTest::newRow("65") << "65" << 3;
+    }
+    void windowCountsReadAndLoaded() {
+        QFETCH(QString, windows);
+        QFETCH(int, showStatus);
+        Sim sim({"--windows", windows});
+        QVERIFY(sim.Ready());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("panel.dat"));
+        QCOMPARE(RunCli({"read", "--port", sim.Link(), "-o", file}).status, 0);
+        QVERIFY(Contents(file).startsWith(windows.toLatin1() + ','));
+        const Run show = RunCli({"show", file});
+        QCOMPARE(show.status, showStatus);
+        if (showStatus != 0) {
+            QCOMPARE(show.err, "pelmora-cli: " + file + ": Invalid number of alarm windows\n");
+            return;
+        }
+        QVERIFY(show.out.contains(QStringLiteral("Alarm Windows             %1\n").arg(windows)));
+        // A write of no points at all is the write procedure's matter, not the file's.
+        if (windows != QLatin1String("0"))
+            QCOMPARE(RunCli({"write", "-i", file, "--port", sim.Link(), "--verify"}).status, 0);
     }
 
     void portInUse() {

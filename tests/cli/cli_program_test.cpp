@@ -1,6 +1,8 @@
 // pelmora-cli on settings files, its command line and its port listing.
 #include "tests/cli/cli_runner.h"
 
+#include <sys/stat.h>
+
 using namespace pelmora::test;
 
 class CliProgramTest : public QObject {
@@ -52,6 +54,15 @@ private slots:
                                         << "truncated.dat: ";
         QTest::newRow("show missing") << QStringList{"show", Fixture("missing.dat")} << 3 << ""
                                       << "cannot read ";
+        QTest::newRow("show folder")
+            << QStringList{"show", kFixtures} << 3 << ""
+            << "pelmora-cli: cannot read " + kFixtures + ": Is a directory\n";
+        // Refused unread: reading the device would never end.
+        QTest::newRow("show device") << QStringList{"show", "/dev/zero"} << 3 << ""
+                                     << "cannot read /dev/zero: Is a device, not a regular file\n";
+        QTest::newRow("show binary")
+            << QStringList{"show", QStringLiteral(PELMORA_CLI)} << 3 << ""
+            << "Not a settings file: it holds binary data, not 201 values\n";
         QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
                                              Fixture("commissioned.dat")}
                               << 0
@@ -85,6 +96,60 @@ private slots:
             QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         if (status == 0)
             QVERIFY(r.err.isEmpty());
+    }
+
+    // A named pipe nobody writes to: the commands must refuse it, not wait for a writer.
+    void namedPipeInput() {
+        const QString pipe = configHome->filePath(QStringLiteral("pipe.dat"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString expected =
+            QStringLiteral("pelmora-cli: cannot read %1: Is a named pipe, not a regular file\n")
+                .arg(pipe);
+        for (const QStringList& args :
+             {QStringList{"show", pipe}, QStringList{"diff", Fixture("fallback.dat"), pipe},
+              QStringList{"write", "-i", pipe, "--port", "/dev/null/x"}}) {
+            const Run r = RunCli(args);
+            QCOMPARE(r.status, 3);
+            QCOMPARE(r.err, expected);
+        }
+    }
+
+    void failedStandardOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("sizeLimit"); // else /dev/full
+        QTest::addColumn<QString>("reason");
+        const QString full = QStringLiteral("No space left on device");
+        const QString tooLarge = QStringLiteral("File too large");
+        QTest::newRow("text") << QStringList{"show", Fixture("commissioned.dat")} << false << full;
+        QTest::newRow("csv") << QStringList{"show", Fixture("fallback.dat"), "--format=csv"}
+                             << false << full;
+        QTest::newRow("html") << QStringList{"show", Fixture("fallback.dat"), "--format=html"}
+                              << false << full;
+        QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
+                                             Fixture("commissioned.dat")}
+                              << false << full;
+        QTest::newRow("no differences")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat")} << false
+            << full;
+        QTest::newRow("ports") << QStringList{"ports"} << false << full;
+        QTest::newRow("help") << QStringList{"--help"} << false << full;
+        QTest::newRow("version") << QStringList{"--version"} << false << full;
+        QTest::newRow("size limit")
+            << QStringList{"show", Fixture("commissioned.dat")} << true << tooLarge;
+    }
+    void failedStandardOutput() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, sizeLimit);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.txt"));
+        const auto limitAndRedirect = [&file](QProcess& p) {
+            FileSizeLimit(100)(p);
+            p.setStandardOutputFile(file);
+        };
+        const Run r = sizeLimit ? RunCli(args, limitAndRedirect) : RunCli(args, OutputToFullDevice);
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.err, "pelmora-cli: cannot write to standard output: " + reason + "\n");
     }
 };
 

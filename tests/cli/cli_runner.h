@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <functional>
 #include <memory>
 
 namespace pelmora::test {
@@ -28,8 +31,11 @@ struct Run {
     QString err;
 };
 
-inline Run RunCli(const QStringList& args) {
+// setup may redirect the program's channels or limit it before it starts.
+inline Run RunCli(const QStringList& args, const std::function<void(QProcess&)>& setup = {}) {
     QProcess p;
+    if (setup)
+        setup(p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->path());
     p.setProcessEnvironment(env);
@@ -41,6 +47,22 @@ inline Run RunCli(const QStringList& args) {
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// Standard output goes to /dev/full: every write to it fails with "No space left on device".
+inline void OutputToFullDevice(QProcess& p) {
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+}
+
+// The program may write files of at most this many bytes, and gets no signal when it tries
+// more: a write that fails part way, as on a full disk.
+inline std::function<void(QProcess&)> FileSizeLimit(rlim_t bytes) {
+    return [bytes](QProcess& p) {
+        p.setChildProcessModifier([bytes] {
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
 }
 
 inline QString Fixture(const char* name) {

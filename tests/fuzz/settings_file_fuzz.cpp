@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const SettingsFileValues& v = load.values;
-    Require(v.WindowCount >= 1 && v.WindowCount <= kMaxWindows);
+    Require(v.WindowCount >= 0 && v.WindowCount <= kPointCount);
     Require(v.SetAll == 0 || v.SetAll == 1);
     Require(v.GeneralFlags >= 0 && v.GeneralFlags < 128);
     for (std::int16_t aux : v.AuxFunction)

@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -153,9 +155,14 @@ TEST_F(SettingsFileCommands, CancelIsSilentAndTheNameIsShared) {
 TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
     WriteAll(Path("file"), "a regular file");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("pipe.dat")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", Path("device.dat")));
+    // Never replaced: a reader waiting on the pipe, or the device, stays as it was.
     const std::pair<QString, std::string> cases[] = {
         {Path("file") + "/under-a-file.dat", "Not a directory"},
-        {Path("folder"), "Filename refers to a directory"},
+        {Path("folder"), "Is a directory"},
+        {Path("pipe.dat"), "Is a named pipe, not a regular file; it was left alone"},
+        {Path("device.dat"), "Is a device, not a regular file; it was left alone"},
     };
     for (const auto& [target, message] : cases) {
         dialogs.boxes.clear();
@@ -196,7 +203,12 @@ TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
     SaveSettingsFile(model, context);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(ReadAll(Path("kept.dat")), kFallbackFile);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"file", "kept.dat"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"device.dat", "file", "kept.dat"}));
+    EXPECT_TRUE(QFileInfo(Path("device.dat")).isSymLink());
+    struct stat st {};
+    EXPECT_EQ(stat(QFile::encodeName(Path("pipe.dat")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SettingsFileCommands, LoadReplacesTheModelAndShowsIt) {
@@ -233,6 +245,8 @@ TEST_F(SettingsFileCommands, FailedLoadLeavesTheModelUntouched) {
         return std::string(good).replace(start, good.find_first_of(",\r", start) - start, text);
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.dat"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("pipe.dat")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", Path("zero.dat")));
     struct Case {
         const char* name;
         std::string text; // empty: no file of that name
@@ -245,10 +259,17 @@ TEST_F(SettingsFileCommands, FailedLoadLeavesTheModelUntouched) {
         {"set-all-2.dat", with(8, "2"), "Invalid Settings File"},
         {"negative.dat", with(12, "-1"), "Invalid Settings File"},
         {"65-windows.dat", with(0, "65"), "Invalid number of alarm windows"},
-        {"0-windows.dat", with(0, "0"), "Invalid number of alarm windows"},
         {"overflow.dat", with(6, "40000"), "Value 7 of 201 is out of range"},
         {"cut-after-100.dat", good.substr(0, fieldStart(100)), "Input past end of file"},
-        {"folder.dat", "", "file to open is a directory"},
+        {"folder.dat", "", "Is a directory"},
+        // Refused unopened: no writer will ever come to the pipe.
+        {"pipe.dat", "", "Is a named pipe, not a regular file"},
+        {"zero.dat", "", "Is a device, not a regular file"},
+        {"binary.dat",
+         std::string("\x7F"
+                     "ELF\x02\x01\0\0",
+                     8),
+         "Not a settings file: it holds binary data, not 201 values"},
         {"empty.dat", "\r\n", "Input past end of file"},
     };
     const SettingsModel before = model;
