@@ -235,6 +235,29 @@ private slots:
             QCOMPARE(RunCli({"write", "-i", file, "--port", sim.Link(), "--verify"}).status, 0);
     }
 
+    // A relative device path names a file under the working folder, not under /dev; a file
+    // that is no terminal device is named as such.
+    void portPaths() {
+        Sim sim({});
+        QVERIFY(sim.Ready());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+        QVERIFY(QFile::link(sim.Link(), dir.filePath(QStringLiteral("work/x"))));
+        const auto inDir = [&dir](QProcess& p) { p.setWorkingDirectory(dir.path()); };
+        Run r = RunCli({"read", "--port", "work/x", "-o", "a.dat"}, inDir);
+        QCOMPARE(r.status, 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("a.dat"))));
+
+        const QString plain = dir.filePath(QStringLiteral("plain"));
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        r = RunCli({"read", "--port", plain, "-o", dir.filePath(QStringLiteral("b.dat"))});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.endsWith(QStringLiteral("not a serial port (no terminal device)\n")),
+                 qPrintable(r.err));
+    }
+
     void portInUse() {
         Sim sim({});
         QVERIFY(sim.Ready());

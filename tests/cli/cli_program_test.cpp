@@ -98,6 +98,17 @@ private slots:
             QVERIFY(r.err.isEmpty());
     }
 
+    // The command line only reads the store: the damaged file stays where it is, and each
+    // run says so once.
+    void damagedPreferencesAreReported() {
+        WriteStore(QStringLiteral("not a registry file"));
+        const Run r = RunCli({"ports"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QStringLiteral("pelmora-cli: The preferences could not be read and were "
+                                       "reset to the defaults; the damaged file is kept as %1\n")
+                            .arg(configHome->filePath(QStringLiteral("pelmora/registry.reg"))));
+    }
+
     // A named pipe nobody writes to: the commands must refuse it, not wait for a writer.
     void namedPipeInput() {
         const QString pipe = configHome->filePath(QStringLiteral("pipe.dat"));
