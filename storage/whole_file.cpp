@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #else
 #include <climits>
 #include <cstdlib>
