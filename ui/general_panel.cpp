@@ -217,10 +217,10 @@ void ShowGeneralSettings(GeneralPanel& panel, const SettingsModel& model) {
         combo->setCurrentIndex(code >= 0 && code < combo->count() ? code : -1);
     }
     // The text-changed rule runs: 0 shows as an empty box and above 255 as "255", while the
-    // model keeps its value until the box is committed.
-    panel.TextAlarmSilence->setText(QString::number(model.AlarmSilenceDelay));
-    panel.TextRingbackSilence->setText(QString::number(model.RingbackSilenceDelay));
-    panel.TextAcknowledge->setText(QString::number(model.AcknowledgeDelay));
+    // model keeps its value until the user changes the text.
+    ShowDelayText(panel.TextAlarmSilence, QString::number(model.AlarmSilenceDelay));
+    ShowDelayText(panel.TextRingbackSilence, QString::number(model.RingbackSilenceDelay));
+    ShowDelayText(panel.TextAcknowledge, QString::number(model.AcknowledgeDelay));
 }
 
 void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model) {
@@ -235,7 +235,7 @@ void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model) {
 
 void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* box) {
     std::int16_t* field = DelayField(panel, model, box);
-    if (field == nullptr)
+    if (field == nullptr || !DelayTextEdited(box))
         return;
     int seconds = std::min(LeadingNumber(box->text()), kMaxDelaySeconds);
     if (seconds == 0)
@@ -244,6 +244,7 @@ void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* bo
     const QString text = QString::number(seconds);
     if (box->text() != text)
         box->setText(text);
+    KeepDelayText(box);
     *field = static_cast<std::int16_t>(seconds);
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +64,61 @@ struct Sim {
     SettingsFileValues State() const {
         return ParseSettingsFile(ReadText(state).toStdString()).values;
     }
+    // Every frame in the log, in order, each with its direction ("rx" or "tx") in front.
+    QList<QByteArray> Frames() const {
+        QList<QByteArray> out;
+        for (const QString& line : ReadText(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out << QByteArray::fromHex(line.mid(3).toLatin1()).prepend(line.startsWith("rx"));
+        return out;
+    }
 };
+
+// The register data a stretch of frames carried, general block and points apart: the answers
+// to reads, or the writes themselves. Each frame begins with 1 when the panel received it.
+struct Carried {
+    QByteArray general, points;
+};
+
+Carried CarriedBy(const QList<QByteArray>& frames, bool writes) {
+    Carried c;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const QByteArray& f = frames[i];
+        if (f.size() < 8 || f[0] != 1 || f[2] != (writes ? 0x10 : 0x03))
+            continue;
+        QByteArray data;
+        if (writes) {
+            data = f.mid(8, f.size() - 10);
+        } else if (i + 1 < frames.size() && frames[i + 1][0] == 0) {
+            const QByteArray& answer = frames[i + 1];
+            data = answer.mid(4, answer.size() - 6);
+        }
+        const int first = (static_cast<std::uint8_t>(f[3]) << 8) | static_cast<std::uint8_t>(f[4]);
+        if (first == 0x1100)
+            c.general += data;
+        else if (first >= 0x1000 && first < 0x1080)
+            c.points += data;
+    }
+    return c;
+}
+
+// A panel holding what the editor itself never produces: odd and out-of-list delay codes,
+// delays of 0, the flag bits 1 and 7, list codes without an entry, output bits above 2.
+SettingsFileValues OddPanel() {
+    SettingsFileValues v;
+    v.WindowCount = 40;
+    v.GeneralFlags = 0x9E; // bits 1 and 7, and all three automatic functions on
+    v.AuxFunction = {5, 9, 255};
+    v.AlarmSilenceDelay = 0;
+    v.RingbackSilenceDelay = 0;
+    v.AcknowledgeDelay = 0;
+    constexpr std::array<std::int16_t, 8> delays = {3, 0, 255, 1, 241, 7, 2, 240};
+    for (int p = 0; p < kPointCount; ++p) {
+        v.PointConfig[p] = static_cast<std::int16_t>((p * 37 + 0x1E) & 0xFF);
+        v.PointAuxOutputs[p] = static_cast<std::int16_t>((p * 29 + 0xF8) & 0xFF);
+        v.PointInputDelay[p] = p < 8 ? delays[p] : static_cast<std::int16_t>(2 * p + 1);
+    }
+    return v;
+}
 
 } // namespace
 
@@ -98,6 +153,35 @@ class EndToEndTest : public QObject {
     static QString Stored(const char* name) {
         return QString::fromStdString(
             ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, name));
+    }
+
+    // The simulator starts with this panel in its state file.
+    void WritePanel(const SettingsFileValues& values) {
+        QFile f(Dir() + QStringLiteral("/panel.dat"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(FormatSettingsFile(values)));
+    }
+
+    // The window read the odd panel at start-up and edits point by point.
+    void StartOnOddPanel(Application& app) {
+        WritePanel(OddPanel());
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        app.Form->SetSetAllMode(false);
+        app.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.Form.get()));
+    }
+
+    // Clicks into a box, which gives it the focus as the user does, and types nothing.
+    static void Visit(Application& app, const QString& name) {
+        if (name.isEmpty())
+            return;
+        auto* box = app.Form->findChild<QLineEdit*>(name);
+        QVERIFY(box && box->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
     }
 
     static bool StatusIsRed(const Application& app) {
@@ -153,7 +237,13 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
         // A half-typed delay is committed by the write itself.
-        app.Form->General.TextAlarmSilence->setText(QStringLiteral("45"));
+        app.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.Form.get()));
+        app.Form->General.OptionAlarmSilence[1]->click();
+        QLineEdit* silence = app.Form->General.TextAlarmSilence;
+        silence->setFocus(Qt::MouseFocusReason);
+        silence->selectAll();
+        QTest::keyClicks(silence, "45");
         app.Model.PointConfig[39] = 0x43;
         app.Model.PointInputDelay[20] = 8;
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
@@ -187,6 +277,97 @@ private slots:
         }
         app.Form->close();
         QCOMPARE(Stored("Global Set"), QStringLiteral("1"));
+    }
+
+    void untouchedSettingsGoOutExactlyAsRead_data() {
+        QTest::addColumn<QString>("visited");
+        QTest::newRow("no box visited") << QString();
+        QTest::newRow("input delay visited") << QStringLiteral("TextInputDelay");
+        QTest::newRow("alarm silence delay visited") << QStringLiteral("TextAlarmSilence");
+        QTest::newRow("acknowledge delay visited") << QStringLiteral("TextAcknowledge");
+    }
+    void untouchedSettingsGoOutExactlyAsRead() {
+        QFETCH(QString, visited);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        const SettingsModel read = app.Model;
+        QCOMPARE(app.Form->Editor.TextInputDelay->text(), QStringLiteral("5")); // code 3
+
+        Visit(app, visited);
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        const QList<QByteArray> frames = sim_->Frames();
+        const Carried asRead = CarriedBy(frames, false);
+        const Carried written = CarriedBy(frames, true);
+        QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));
+        QCOMPARE(written.points.toHex(' '), asRead.points.left(4 * 40).toHex(' '));
+        QVERIFY(app.Model == read);
+
+        Visit(app, visited);
+        const QString file = Dir() + QStringLiteral("/saved.dat");
+        dialogs.files.push_back(file);
+        app.Form->MSaveFile->trigger();
+        QVERIFY(dialogs.boxes.empty());
+        const SettingsFileValues saved = ParseSettingsFile(ReadText(file).toStdString()).values;
+        SettingsFileValues panel = OddPanel();
+        // The read covers the blocks of 16 points that the 40 windows reach.
+        for (int p = 48; p < kPointCount; ++p)
+            panel.PointConfig[p] = panel.PointAuxOutputs[p] = panel.PointInputDelay[p] = 0;
+        QVERIFY(saved == panel);
+        QVERIFY(app.Model == read);
+        app.Form->close();
+    }
+
+    void failedReadLeavesTheModelAsRead() {
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        SettingsModel read = app.Model;
+        // The port closes and will not open again.
+        app.Form->MOpen->trigger();
+        QVERIFY(!app.MSComm1.PortOpen());
+        WriteStore(Dir() + QStringLiteral("/gone"));
+
+        Visit(app, QStringLiteral("TextInputDelay"));
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
+        QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+        read.SettingsRead = kFalse;
+        QVERIFY(app.Model == read);
+        app.Form->close();
+    }
+
+    void typedValuesAreSent() {
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        const Carried asRead = CarriedBy(sim_->Frames(), false);
+
+        QLineEdit* delay = app.Form->Editor.TextInputDelay;
+        QCOMPARE(delay->text(), QStringLiteral("5"));
+        QTest::mouseClick(delay, Qt::LeftButton);
+        QTest::keyClicks(delay, "30");
+        QLineEdit* silence = app.Form->General.TextAlarmSilence;
+        QTest::mouseClick(silence, Qt::LeftButton);
+        QTest::keyClicks(silence, "45");
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        Carried expected = asRead;
+        expected.general[6] = 45;
+        expected.points.truncate(4 * 40);
+        expected.points[3] = 12;
+        const Carried written = CarriedBy(sim_->Frames(), true);
+        QCOMPARE(written.general.toHex(' '), expected.general.toHex(' '));
+        QCOMPARE(written.points.toHex(' '), expected.points.toHex(' '));
+        app.Form->close();
     }
 
     void failedStartReads_data() {
