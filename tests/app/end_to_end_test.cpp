@@ -5,6 +5,7 @@
 #include "storage/preferences.h"
 #include "storage/registry.h"
 #include "storage/settings_file.h"
+#include "tests/support/odd_panel.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
@@ -64,61 +65,7 @@ struct Sim {
     SettingsFileValues State() const {
         return ParseSettingsFile(ReadText(state).toStdString()).values;
     }
-    // Every frame in the log, in order, each with its direction ("rx" or "tx") in front.
-    QList<QByteArray> Frames() const {
-        QList<QByteArray> out;
-        for (const QString& line : ReadText(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            out << QByteArray::fromHex(line.mid(3).toLatin1()).prepend(line.startsWith("rx"));
-        return out;
-    }
 };
-
-// The register data a stretch of frames carried, general block and points apart: the answers
-// to reads, or the writes themselves. Each frame begins with 1 when the panel received it.
-struct Carried {
-    QByteArray general, points;
-};
-
-Carried CarriedBy(const QList<QByteArray>& frames, bool writes) {
-    Carried c;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QByteArray& f = frames[i];
-        if (f.size() < 8 || f[0] != 1 || f[2] != (writes ? 0x10 : 0x03))
-            continue;
-        QByteArray data;
-        if (writes) {
-            data = f.mid(8, f.size() - 10);
-        } else if (i + 1 < frames.size() && frames[i + 1][0] == 0) {
-            const QByteArray& answer = frames[i + 1];
-            data = answer.mid(4, answer.size() - 6);
-        }
-        const int first = (static_cast<std::uint8_t>(f[3]) << 8) | static_cast<std::uint8_t>(f[4]);
-        if (first == 0x1100)
-            c.general += data;
-        else if (first >= 0x1000 && first < 0x1080)
-            c.points += data;
-    }
-    return c;
-}
-
-// A panel holding what the editor itself never produces: odd and out-of-list delay codes,
-// delays of 0, the flag bits 1 and 7, list codes without an entry, output bits above 2.
-SettingsFileValues OddPanel() {
-    SettingsFileValues v;
-    v.WindowCount = 40;
-    v.GeneralFlags = 0x9E; // bits 1 and 7, and all three automatic functions on
-    v.AuxFunction = {5, 9, 255};
-    v.AlarmSilenceDelay = 0;
-    v.RingbackSilenceDelay = 0;
-    v.AcknowledgeDelay = 0;
-    constexpr std::array<std::int16_t, 8> delays = {3, 0, 255, 1, 241, 7, 2, 240};
-    for (int p = 0; p < kPointCount; ++p) {
-        v.PointConfig[p] = static_cast<std::int16_t>((p * 37 + 0x1E) & 0xFF);
-        v.PointAuxOutputs[p] = static_cast<std::int16_t>((p * 29 + 0xF8) & 0xFF);
-        v.PointInputDelay[p] = p < 8 ? delays[p] : static_cast<std::int16_t>(2 * p + 1);
-    }
-    return v;
-}
 
 } // namespace
 
@@ -155,16 +102,10 @@ class EndToEndTest : public QObject {
             ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, name));
     }
 
-    // The simulator starts with this panel in its state file.
-    void WritePanel(const SettingsFileValues& values) {
-        QFile f(Dir() + QStringLiteral("/panel.dat"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(FormatSettingsFile(values)));
-    }
-
     // The window read the odd panel at start-up and edits point by point.
     void StartOnOddPanel(Application& app) {
-        WritePanel(OddPanel());
+        // The simulator starts with the panel in its state file.
+        test::WritePanelFile(Dir() + QStringLiteral("/panel.dat"), test::OddPanel(40, false));
         QVERIFY(StartSim());
         WriteStore(sim_->link);
         QVERIFY(StartApplication(app));
@@ -299,9 +240,8 @@ private slots:
         Visit(app, visited);
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
-        const QList<QByteArray> frames = sim_->Frames();
-        const Carried asRead = CarriedBy(frames, false);
-        const Carried written = CarriedBy(frames, true);
+        const test::Carried asRead = test::CarriedBy(sim_->log, false);
+        const test::Carried written = test::CarriedBy(sim_->log, true);
         QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));
         QCOMPARE(written.points.toHex(' '), asRead.points.left(4 * 40).toHex(' '));
         QVERIFY(app.Model == read);
@@ -312,11 +252,7 @@ private slots:
         app.Form->MSaveFile->trigger();
         QVERIFY(dialogs.boxes.empty());
         const SettingsFileValues saved = ParseSettingsFile(ReadText(file).toStdString()).values;
-        SettingsFileValues panel = OddPanel();
-        // The read covers the blocks of 16 points that the 40 windows reach.
-        for (int p = 48; p < kPointCount; ++p)
-            panel.PointConfig[p] = panel.PointAuxOutputs[p] = panel.PointInputDelay[p] = 0;
-        QVERIFY(saved == panel);
+        QVERIFY(saved == test::AsRead(test::OddPanel(40, false)));
         QVERIFY(app.Model == read);
         app.Form->close();
     }
@@ -348,7 +284,7 @@ private slots:
         StartOnOddPanel(app);
         if (QTest::currentTestFailed())
             return;
-        const Carried asRead = CarriedBy(sim_->Frames(), false);
+        const test::Carried asRead = test::CarriedBy(sim_->log, false);
 
         QLineEdit* delay = app.Form->Editor.TextInputDelay;
         QCOMPARE(delay->text(), QStringLiteral("5"));
@@ -360,11 +296,11 @@ private slots:
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
 
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
-        Carried expected = asRead;
+        test::Carried expected = asRead;
         expected.general[6] = 45;
         expected.points.truncate(4 * 40);
         expected.points[3] = 12;
-        const Carried written = CarriedBy(sim_->Frames(), true);
+        const test::Carried written = test::CarriedBy(sim_->log, true);
         QCOMPARE(written.general.toHex(' '), expected.general.toHex(' '));
         QCOMPARE(written.points.toHex(' '), expected.points.toHex(' '));
         app.Form->close();
