@@ -3,6 +3,14 @@
 
 #include "tests/support/scripted_dialogs.h"
 
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pelmora;
@@ -26,6 +34,39 @@ private slots:
         QCOMPARE(PlaceEdge(stored, 11160, 19200), edge);
         // A window larger than the screen gets a negative edge: the far edge comes first.
         QCOMPARE(PlaceEdge(0, 11160, 9000), -2160);
+    }
+
+    void placedWithItsWholeOuterFrameOnTheScreen() {
+        // A saved position beyond the bottom right corner, and no port to open.
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        QDir(config.path()).mkpath(QStringLiteral("pelmora"));
+        QFile store(config.filePath(QStringLiteral("pelmora/registry.reg")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]\r\n"
+                    "\"COM1\"=\"" +
+                    config.filePath(QStringLiteral("gone")).toLatin1() +
+                    "\"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora]\r\n"
+                    "\"Form Top\"=dword:00007530\r\n\"Form Left\"=dword:00007530\r\n\r\n");
+        store.close();
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+
+        const Form1& form = *app.Form;
+        const QRect screen = form.screen()->geometry();
+        // The title bar and border come on top of the client area and the menu bar.
+        QVERIFY(form.frameGeometry().height() > form.Client->height() + form.menuBar()->height());
+        const int onePixel = 1; // rounding through the window coordinate unit
+        QVERIFY2(form.frameGeometry().bottom() <= screen.bottom() + onePixel,
+                 qPrintable(QStringLiteral("frame bottom %1, screen bottom %2")
+                                .arg(form.frameGeometry().bottom())
+                                .arg(screen.bottom())));
+        QVERIFY(form.frameGeometry().right() <= screen.right() + onePixel);
+        QVERIFY(form.frameGeometry().bottom() >= screen.bottom() - onePixel);
+        const QPoint statusBottom = form.Status->mapToGlobal(QPoint(0, form.Status->height() - 1));
+        QVERIFY(statusBottom.y() <= screen.bottom());
+        app.Form->close();
     }
 
     void aboutEndsWithTheDeviceDescription() {
