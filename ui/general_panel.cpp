@@ -182,13 +182,24 @@ void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& mode
 }
 
 void FillAuxFunctionLists(GeneralPanel& panel) {
+    QGroupBox* outer = panel.Frame[4];
     for (QComboBox* combo : panel.ComboAuxFunction) {
-        // Filling selects no entry and stores nothing.
-        const QSignalBlocker blocker(combo);
-        combo->clear();
-        for (const char* text : kAuxFunctionTexts)
-            combo->addItem(QString::fromLatin1(text));
-        combo->setCurrentIndex(-1);
+        {
+            // Filling selects no entry and stores nothing.
+            const QSignalBlocker blocker(combo);
+            combo->clear();
+            for (const char* text : kAuxFunctionTexts)
+                combo->addItem(QString::fromLatin1(text));
+            combo->setCurrentIndex(-1);
+        }
+        // The longest entry shows whole in the font in use: the list grows to the right from
+        // its place, and the frame with it as far as it must to keep its margin.
+        const int margin = outer->width() - (combo->x() + combo->width());
+        if (combo->sizeHint().width() > combo->width())
+            combo->resize(combo->sizeHint().width(), combo->height());
+        const int needed = combo->x() + combo->width() + margin;
+        if (needed > outer->width())
+            outer->resize(needed, outer->height());
     }
 }
 

@@ -248,6 +248,15 @@ void GeneralPanelTest::auxLists() {
         if (other != list)
             QCOMPARE(host.model.AuxFunction[other], other == 0 ? 1 : 3);
     }
+
+    // The longest entry shows whole, from the list's own place and inside the frame.
+    host.Activate();
+    QVERIFY2(
+        combo->sizeHint().width() <= combo->width(),
+        qPrintable(
+            QStringLiteral("needs %1, has %2").arg(combo->sizeHint().width()).arg(combo->width())));
+    QCOMPARE(combo->x(), TwipsToPixels(1800));
+    QVERIFY(combo->geometry().right() < host.general.Frame[4]->width());
 }
 
 void GeneralPanelTest::show_data() {
