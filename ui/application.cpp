@@ -61,10 +61,7 @@ void WireProcedures(Application& app) {
                   colour == StatusColour::Red ? StatusTone::Red : StatusTone::WindowText);
     };
     h.ApplyFirmwareGating = [&app, &form] { ApplyFirmwareGating(form.General, app.Model); };
-    h.CommitEdits = [&form] {
-        form.CommitTextBoxes();
-        form.CommandSend->setFocus();
-    };
+    h.CommitEdits = [&form] { form.FocusWriteButton(); };
     h.ShowModel = [&form] { form.ShowModel(); };
     h.SetAllMode = [&form] { return form.SetAllMode(); };
 

@@ -1,5 +1,6 @@
 #include "ui/comm_dialog.h"
 
+#include "ui/panel_controls.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@ constexpr std::array<const char*, 9> kBaudNames = {
     "Baud3", "Baud6", "Baud12", "Baud24", "Baud48", "Baud96", "Baud192", "Baud384", "Baud576"};
 
 // Leading decimal number after blanks, as the port's settings and the address box are read.
-long LeadingNumber(const QString& text) {
+long NumberAfterBlanks(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
@@ -54,7 +55,7 @@ QRadioButton* Option(QWidget* parent, const QString& name, const QString& captio
 } // namespace
 
 int AddressValue(const QString& text) {
-    return static_cast<int>(LeadingNumber(text));
+    return static_cast<int>(NumberAfterBlanks(text));
 }
 
 ConfigScrn::ConfigScrn(PortControl& pc, QWidget* parent) : QDialog(parent), pc_(pc) {
@@ -121,6 +122,9 @@ void ConfigScrn::BuildControls() {
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The captions get the width their text needs in the font in use; positions stay.
+    FitCaptions(this);
+
     for (QRadioButton* o : findChildren<QRadioButton*>())
         connect(o, &QRadioButton::clicked, this, [this, o] { RunRule(o); });
 }
@@ -164,7 +168,7 @@ void ConfigScrn::OpeningSequence() {
     const QString settings = port.Settings();
     const qsizetype comma = settings.indexOf(QLatin1Char(','));
     const qsizetype p = comma < 0 ? settings.size() + 1 : comma + 1; // 1-based
-    const long baud = LeadingNumber(settings.left(p - 1));
+    const long baud = NumberAfterBlanks(settings.left(p - 1));
     for (std::size_t i = 0; i < kBaudRates.size(); ++i)
         if (baud == kBaudRates[i])
             Select(Baud[i]);
@@ -184,9 +188,9 @@ void ConfigScrn::OpeningSequence() {
     } else {
         Stop2->setEnabled(true);
     }
-    if (LeadingNumber(s) == 1)
+    if (NumberAfterBlanks(s) == 1)
         Select(Stop1);
-    else if (LeadingNumber(s) == 2)
+    else if (NumberAfterBlanks(s) == 2)
         Select(Stop2);
 
     TextAddress->setText(QString::number(pc_.model->SlaveNo));

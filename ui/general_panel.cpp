@@ -182,13 +182,24 @@ void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& mode
 }
 
 void FillAuxFunctionLists(GeneralPanel& panel) {
+    QGroupBox* outer = panel.Frame[4];
     for (QComboBox* combo : panel.ComboAuxFunction) {
-        // Filling selects no entry and stores nothing.
-        const QSignalBlocker blocker(combo);
-        combo->clear();
-        for (const char* text : kAuxFunctionTexts)
-            combo->addItem(QString::fromLatin1(text));
-        combo->setCurrentIndex(-1);
+        {
+            // Filling selects no entry and stores nothing.
+            const QSignalBlocker blocker(combo);
+            combo->clear();
+            for (const char* text : kAuxFunctionTexts)
+                combo->addItem(QString::fromLatin1(text));
+            combo->setCurrentIndex(-1);
+        }
+        // The longest entry shows whole in the font in use: the list grows to the right from
+        // its place, and the frame with it as far as it must to keep its margin.
+        const int margin = outer->width() - (combo->x() + combo->width());
+        if (combo->sizeHint().width() > combo->width())
+            combo->resize(combo->sizeHint().width(), combo->height());
+        const int needed = combo->x() + combo->width() + margin;
+        if (needed > outer->width())
+            outer->resize(needed, outer->height());
     }
 }
 
@@ -217,10 +228,10 @@ void ShowGeneralSettings(GeneralPanel& panel, const SettingsModel& model) {
         combo->setCurrentIndex(code >= 0 && code < combo->count() ? code : -1);
     }
     // The text-changed rule runs: 0 shows as an empty box and above 255 as "255", while the
-    // model keeps its value until the box is committed.
-    panel.TextAlarmSilence->setText(QString::number(model.AlarmSilenceDelay));
-    panel.TextRingbackSilence->setText(QString::number(model.RingbackSilenceDelay));
-    panel.TextAcknowledge->setText(QString::number(model.AcknowledgeDelay));
+    // model keeps its value until the user changes the text.
+    ShowDelayText(panel.TextAlarmSilence, QString::number(model.AlarmSilenceDelay));
+    ShowDelayText(panel.TextRingbackSilence, QString::number(model.RingbackSilenceDelay));
+    ShowDelayText(panel.TextAcknowledge, QString::number(model.AcknowledgeDelay));
 }
 
 void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model) {
@@ -235,7 +246,7 @@ void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model) {
 
 void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* box) {
     std::int16_t* field = DelayField(panel, model, box);
-    if (field == nullptr)
+    if (field == nullptr || !DelayTextEdited(box))
         return;
     int seconds = std::min(LeadingNumber(box->text()), kMaxDelaySeconds);
     if (seconds == 0)
@@ -244,6 +255,7 @@ void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* bo
     const QString text = QString::number(seconds);
     if (box->text() != text)
         box->setText(text);
+    KeepDelayText(box);
     *field = static_cast<std::int16_t>(seconds);
 }
 

@@ -64,7 +64,8 @@ void ApplyFirmwareGating(GeneralPanel& panel, const SettingsModel& model);
 
 // Stores the text of one delay box (TextAlarmSilence, TextAcknowledge or TextRingbackSilence)
 // into its model field: an empty or zero box becomes "1"; text that begins with a number
-// followed by other characters keeps that number. The box then shows the stored value.
+// followed by other characters keeps that number. The box then shows the stored value. A box
+// whose text is still what ShowGeneralSettings put there changes nothing.
 void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* box);
 
 // The entries of the auxiliary function lists, by function code; the command-line reports use

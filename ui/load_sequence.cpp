@@ -7,8 +7,22 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QStyle>
+#include <QWindow>
 
 namespace pelmora::ui {
+
+QSize OuterSizeTwips(Form1& form) {
+    // The native window, whose decoration the window system may know before it is shown.
+    form.winId();
+    QMargins frame = form.windowHandle() ? form.windowHandle()->frameMargins() : QMargins();
+    // Some window systems learn the title bar only once the window is on the screen; the
+    // style's title bar height stands in for it until then.
+    if (frame.top() == 0)
+        frame.setTop(form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &form));
+    const QSize outer = form.size().grownBy(frame);
+    return {PixelsToTwips(outer.width()), PixelsToTwips(outer.height())};
+}
 
 int PlaceEdge(int stored, int size, int screen) {
     if (stored + size > screen)
@@ -30,8 +44,11 @@ void RunLoadSequence(Application& app) {
     form.MShowComm->setChecked(shown);
     form.LabelCommSet->setVisible(shown);
 
-    form.move(TwipsToPixels(PlaceEdge(m.FormLeft, kFormWidth, ScreenWidthTwips())),
-              TwipsToPixels(PlaceEdge(m.FormTop, kFormHeight, ScreenHeightTwips())));
+    // Kept on the screen with its whole outer frame: the client area, the menu bar, the title
+    // bar and the border.
+    const QSize outer = OuterSizeTwips(form);
+    form.move(TwipsToPixels(PlaceEdge(m.FormLeft, outer.width(), ScreenWidthTwips())),
+              TwipsToPixels(PlaceEdge(m.FormTop, outer.height(), ScreenHeightTwips())));
 
     RefreshConnectionSummary(app.Ports);
 

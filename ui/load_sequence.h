@@ -3,9 +3,16 @@
 // the port opens and the annunciator is read, or the built-in values apply.
 #pragma once
 
+#include <QSize>
+
 namespace pelmora::ui {
 
 struct Application;
+class Form1;
+
+// The main window's outer size in the window coordinate unit: the client area, the menu bar,
+// the title bar and the border.
+QSize OuterSizeTwips(Form1& form);
 
 // One edge of the window: the far edge of the screen wins over a negative position.
 int PlaceEdge(int stored, int size, int screen);

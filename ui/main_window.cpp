@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -217,6 +218,17 @@ void Form1::CommitTextBoxes() {
     CommitGeneralDelay(General, Model, General.TextAcknowledge);
     CommitGeneralDelay(General, Model, General.TextAlarmSilence);
     CommitInputDelay(Editor, Model);
+}
+
+void Form1::FocusWriteButton() {
+    // An inactive window gets no focus events, so the box is committed here; the focus-out
+    // commit that follows in an active window then finds nothing changed.
+    QWidget* focused = focusWidget();
+    if (focused == Editor.TextInputDelay)
+        CommitInputDelay(Editor, Model);
+    else if (auto* box = qobject_cast<QLineEdit*>(focused))
+        CommitGeneralDelay(General, Model, box);
+    CommandSend->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::Load() {

@@ -97,6 +97,9 @@ public:
     // Commits the four text boxes as leaving them does: TextRingbackSilence, TextAcknowledge
     // and TextAlarmSilence (CommitGeneralDelay), then TextInputDelay (CommitInputDelay).
     void CommitTextBoxes();
+    // Moves the keyboard focus to the write button, which commits the box that had it (and
+    // only that one), also while the window is not the active one.
+    void FocusWriteButton();
 
     // Events of the window, answered by the procedures that are wired to them.
     std::function<void()> OnLoad;

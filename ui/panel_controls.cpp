@@ -18,6 +18,9 @@ namespace pelmora::ui {
 
 namespace {
 
+// Property of a delay box holding the text its model value stands for.
+constexpr const char* kShownTextProperty = "pelmoraShownText";
+
 // Start of the selection, or the caret when nothing is selected.
 int SelectionStart(const QLineEdit* box) {
     return box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
@@ -132,6 +135,21 @@ void ApplyDelayTextRule(QLineEdit* box, int maxValue) {
     }
     if (box->text() == QLatin1String("0"))
         box->setText(QString());
+}
+
+void ShowDelayText(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    KeepDelayText(box);
+}
+
+bool DelayTextEdited(const QLineEdit* box) {
+    // A box that was never shown stands for nothing yet; its text counts as the user's.
+    const QVariant shown = box->property(kShownTextProperty);
+    return !shown.isValid() || box->text() != shown.toString();
+}
+
+void KeepDelayText(QLineEdit* box) {
+    box->setProperty(kShownTextProperty, box->text());
 }
 
 void MakeDelayBox(QLineEdit* box, int maxValue, std::function<void()> commit) {

@@ -32,6 +32,16 @@ int LeadingNumber(const QString& text);
 // the next digit replaces it); then the text "0" becomes empty.
 void ApplyDelayTextRule(QLineEdit* box, int maxValue);
 
+// Puts text into a delay box as a show operation does (the text-changed rule runs) and
+// remembers what the box then shows. A commit changes the model only when the box's text has
+// changed since, so a box the user merely visits keeps a value it cannot show, such as a delay
+// of 0 or an odd input delay code.
+void ShowDelayText(QLineEdit* box, const QString& text);
+// Whether the box's text differs from what ShowDelayText (or the last commit) left in it.
+bool DelayTextEdited(const QLineEdit* box);
+// Records the box's present text as the one its value stands for (after a commit).
+void KeepDelayText(QLineEdit* box);
+
 // Gives box the delay-box behaviour. commit runs whenever the keyboard focus moves from the box
 // to another control of the program (not when another program or a popup menu takes it).
 void MakeDelayBox(QLineEdit* box, int maxValue, std::function<void()> commit);

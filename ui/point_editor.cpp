@@ -134,7 +134,7 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
     NewLabel(editor, outer, 12, "Input Delay (3-600)", 3375, 1275, 1455, 255, false);
     editor.TextInputDelay =
         NewControl<QLineEdit>(outer, QStringLiteral("TextInputDelay"), 4815, 1215, 375, 315);
-    editor.TextInputDelay->setText(QStringLiteral("30"));
+    ShowDelayText(editor.TextInputDelay, QStringLiteral("30"));
     NewLabel(editor, outer, 13, "ms", 5220, 1275, 300, 255, false);
 
     NewLabel(editor, outer, 3, "Alarm Sequence", 360, 1860, 1575, 255, true, Qt::AlignRight);
@@ -234,9 +234,10 @@ void ShowSelectedPoint(PointEditor& editor, SettingsModel& model) {
     }
     model.CurrentPointConfig = c;
     model.CurrentAuxOutputs = mask;
-    // The text-changed rule caps codes above 240 at "600"; the code itself stays until the
-    // box is committed.
-    editor.TextInputDelay->setText(QString::number(InputDelayDisplayMs(model.PointInputDelay[p])));
+    // The text-changed rule caps codes above 240 at "600"; the code itself (also an odd one)
+    // stays until the user changes the text.
+    ShowDelayText(editor.TextInputDelay,
+                  QString::number(InputDelayDisplayMs(model.PointInputDelay[p])));
 }
 
 void ApplySetAllMode(PointEditor& editor, SettingsModel& model) {
@@ -263,12 +264,15 @@ void ReloadCurrentFromSelected(PointEditor& editor, SettingsModel& model) {
 }
 
 void CommitInputDelay(PointEditor& editor, SettingsModel& model) {
+    if (!DelayTextEdited(editor.TextInputDelay))
+        return;
     const int ms = std::min(LeadingNumber(editor.TextInputDelay->text()), kMaxInputDelayMs);
     // Below 5 ms the box shows 3 (code 1); otherwise the delay cut to a multiple of 5 ms. Text
     // pasted as "12abc" keeps its leading number.
     const QString text = QString::number(ms < 5 ? 3 : 5 * (ms / 5));
     if (editor.TextInputDelay->text() != text)
         editor.TextInputDelay->setText(text);
+    KeepDelayText(editor.TextInputDelay);
     const int p = PointIndex(editor);
     model.PointInputDelay[p] = InputDelayCodeForMs(ms);
     model.CurrentInputDelay = model.PointInputDelay[p];

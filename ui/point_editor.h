@@ -84,7 +84,8 @@ void ApplySetAllMode(PointEditor& editor, SettingsModel& model);
 void ReloadCurrentFromSelected(PointEditor& editor, SettingsModel& model);
 
 // Turns the input delay text into a delay code (3-600 ms, in steps of 2.5 ms) and stores it in
-// the selected point and CurrentInputDelay; the box then shows the delay stored.
+// the selected point and CurrentInputDelay; the box then shows the delay stored. A box whose
+// text is still what ShowSelectedPoint put there changes nothing, so an odd code stays.
 void CommitInputDelay(PointEditor& editor, SettingsModel& model);
 
 // Click on the window button of index i (0-based; its caption is i + 1): selects that point

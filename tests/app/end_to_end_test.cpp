@@ -5,6 +5,7 @@
 #include "storage/preferences.h"
 #include "storage/registry.h"
 #include "storage/settings_file.h"
+#include "tests/support/odd_panel.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_rewrites.h"
 #include "ui/busy_lock.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +109,29 @@ class EndToEndTest : public QObject {
         return (Dir() + QStringLiteral("/config/pelmora/registry.reg")).toStdString();
     }
 
+    // The window read the odd panel at start-up and edits point by point.
+    void StartOnOddPanel(Application& app) {
+        // The simulator starts with the panel in its state file.
+        test::WritePanelFile(Dir() + QStringLiteral("/panel.dat"), test::OddPanel(40, false));
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        app.Form->SetSetAllMode(false);
+        app.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.Form.get()));
+    }
+
+    // Clicks into a box, which gives it the focus as the user does, and types nothing.
+    static void Visit(Application& app, const QString& name) {
+        if (name.isEmpty())
+            return;
+        auto* box = app.Form->findChild<QLineEdit*>(name);
+        QVERIFY(box && box->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+    }
+
     static bool StatusIsRed(const Application& app) {
         return app.Form->Status->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
     }
@@ -160,7 +185,13 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
         // A half-typed delay is committed by the write itself.
-        app.Form->General.TextAlarmSilence->setText(QStringLiteral("45"));
+        app.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.Form.get()));
+        app.Form->General.OptionAlarmSilence[1]->click();
+        QLineEdit* silence = app.Form->General.TextAlarmSilence;
+        silence->setFocus(Qt::MouseFocusReason);
+        silence->selectAll();
+        QTest::keyClicks(silence, "45");
         app.Model.PointConfig[39] = 0x43;
         app.Model.PointInputDelay[20] = 8;
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
@@ -194,6 +225,92 @@ private slots:
         }
         app.Form->close();
         QCOMPARE(Stored("Global Set"), QStringLiteral("1"));
+    }
+
+    void untouchedSettingsGoOutExactlyAsRead_data() {
+        QTest::addColumn<QString>("visited");
+        QTest::newRow("no box visited") << QString();
+        QTest::newRow("input delay visited") << QStringLiteral("TextInputDelay");
+        QTest::newRow("alarm silence delay visited") << QStringLiteral("TextAlarmSilence");
+        QTest::newRow("acknowledge delay visited") << QStringLiteral("TextAcknowledge");
+    }
+    void untouchedSettingsGoOutExactlyAsRead() {
+        QFETCH(QString, visited);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        const SettingsModel read = app.Model;
+        QCOMPARE(app.Form->Editor.TextInputDelay->text(), QStringLiteral("5")); // code 3
+
+        Visit(app, visited);
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        const test::Carried asRead = test::CarriedBy(sim_->log, false);
+        const test::Carried written = test::CarriedBy(sim_->log, true);
+        QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));
+        QCOMPARE(written.points.toHex(' '), asRead.points.left(4 * 40).toHex(' '));
+        QVERIFY(app.Model == read);
+
+        Visit(app, visited);
+        const QString file = Dir() + QStringLiteral("/saved.dat");
+        dialogs.files.push_back(file);
+        app.Form->MSaveFile->trigger();
+        QVERIFY(dialogs.boxes.empty());
+        const SettingsFileValues saved = ParseSettingsFile(ReadText(file).toStdString()).values;
+        QVERIFY(saved == test::AsRead(test::OddPanel(40, false)));
+        QVERIFY(app.Model == read);
+        app.Form->close();
+    }
+
+    void failedReadLeavesTheModelAsRead() {
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        SettingsModel read = app.Model;
+        // The port closes and will not open again.
+        app.Form->MOpen->trigger();
+        QVERIFY(!app.MSComm1.PortOpen());
+        WriteStore(Dir() + QStringLiteral("/gone"));
+
+        Visit(app, QStringLiteral("TextInputDelay"));
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
+        QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+        read.SettingsRead = kFalse;
+        QVERIFY(app.Model == read);
+        app.Form->close();
+    }
+
+    void typedValuesAreSent() {
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app);
+        if (QTest::currentTestFailed())
+            return;
+        const test::Carried asRead = test::CarriedBy(sim_->log, false);
+
+        QLineEdit* delay = app.Form->Editor.TextInputDelay;
+        QCOMPARE(delay->text(), QStringLiteral("5"));
+        QTest::mouseClick(delay, Qt::LeftButton);
+        QTest::keyClicks(delay, "30");
+        QLineEdit* silence = app.Form->General.TextAlarmSilence;
+        QTest::mouseClick(silence, Qt::LeftButton);
+        QTest::keyClicks(silence, "45");
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        test::Carried expected = asRead;
+        expected.general[6] = 45;
+        expected.points.truncate(4 * 40);
+        expected.points[3] = 12;
+        const test::Carried written = test::CarriedBy(sim_->log, true);
+        QCOMPARE(written.general.toHex(' '), expected.general.toHex(' '));
+        QCOMPARE(written.points.toHex(' '), expected.points.toHex(' '));
+        app.Form->close();
     }
 
     void failedStartReads_data() {

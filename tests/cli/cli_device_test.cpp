@@ -1,11 +1,13 @@
 // pelmora-cli reading and writing a simulated panel: round trip, verify, and every failure.
 #include "tests/cli/cli_runner.h"
+#include "tests/support/odd_panel.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using namespace pelmora;
 using namespace pelmora::test;
 
 class CliDeviceTest : public QObject {
@@ -41,6 +43,44 @@ private slots:
         QCOMPARE(verify.status, 0);
         QVERIFY(
             verify.out.endsWith(QStringLiteral("Verified: the panel holds the file's settings\n")));
+    }
+
+    // A panel holding values the editor never makes: read -o keeps them exactly, and write -i
+    // sends back every byte as read, or refuses a file its checks reject and sends nothing.
+    void oddValuesTravelExactlyAsRead_data() {
+        QTest::addColumn<bool>("loadable");
+        QTest::newRow("values a settings file carries") << true;
+        QTest::newRow("values the file checks refuse") << false;
+    }
+    void oddValuesTravelExactlyAsRead() {
+        QFETCH(bool, loadable);
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("panel.dat"));
+        const QString log = dir.filePath(QStringLiteral("frames.log"));
+        const SettingsFileValues panel = OddPanel(16, loadable);
+        WritePanelFile(state, panel);
+        Sim sim({"--state", state, "--log", log});
+        QVERIFY(sim.Ready());
+
+        const QString file = dir.filePath(QStringLiteral("read.dat"));
+        const Run read = RunCli({"read", "--port", sim.Link(), "-o", file});
+        QCOMPARE(read.status, 0);
+        QCOMPARE(Contents(file), QByteArray::fromStdString(FormatSettingsFile(AsRead(panel))));
+
+        const Run write = RunCli({"write", "-i", file, "--port", sim.Link()});
+        const Carried asRead = CarriedBy(log, false);
+        const Carried written = CarriedBy(log, true);
+        if (!loadable) {
+            QCOMPARE(write.status, 3);
+            QVERIFY2(write.err.endsWith(QStringLiteral(": Invalid Settings File\n")),
+                     qPrintable(write.err));
+            QVERIFY(written.general.isEmpty() && written.points.isEmpty());
+            return;
+        }
+        QCOMPARE(write.status, 0);
+        QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));
+        QCOMPARE(written.points.toHex(' '), asRead.points.toHex(' '));
+        QCOMPARE(written.points.size(), 4 * 16);
     }
 
     void verifyCatchesAKeptValue() {

@@ -3,13 +3,35 @@
 
 #include "tests/support/scripted_dialogs.h"
 
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace pelmora;
 using namespace pelmora::ui;
 
 class ApplicationTest : public QObject {
     Q_OBJECT
+
+    // A private preferences store with the given values and a port 1 that is not there.
+    static void WriteStore(const QTemporaryDir& config, const QByteArray& values) {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        QDir(config.path()).mkpath(QStringLiteral("pelmora"));
+        QFile store(config.filePath(QStringLiteral("pelmora/registry.reg")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]\r\n"
+                    "\"COM1\"=\"" +
+                    config.filePath(QStringLiteral("gone")).toLatin1() +
+                    "\"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora]\r\n" + values + "\r\n");
+    }
+
 private slots:
     void placement_data() {
         QTest::addColumn<int>("stored");
@@ -26,6 +48,59 @@ private slots:
         QCOMPARE(PlaceEdge(stored, 11160, 19200), edge);
         // A window larger than the screen gets a negative edge: the far edge comes first.
         QCOMPARE(PlaceEdge(0, 11160, 9000), -2160);
+    }
+
+    void placedWithItsWholeOuterFrameOnTheScreen() {
+        // A saved position beyond the bottom right corner.
+        QTemporaryDir config;
+        WriteStore(config, "\"Form Top\"=dword:00007530\r\n\"Form Left\"=dword:00007530\r\n");
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+
+        const Form1& form = *app.Form;
+        const QRect screen = form.screen()->geometry();
+        // The title bar and border come on top of the client area and the menu bar.
+        QVERIFY(form.frameGeometry().height() > form.Client->height() + form.menuBar()->height());
+        const int onePixel = 1; // rounding through the window coordinate unit
+        QVERIFY2(form.frameGeometry().bottom() <= screen.bottom() + onePixel,
+                 qPrintable(QStringLiteral("frame bottom %1, screen bottom %2")
+                                .arg(form.frameGeometry().bottom())
+                                .arg(screen.bottom())));
+        QVERIFY(form.frameGeometry().right() <= screen.right() + onePixel);
+        QVERIFY(form.frameGeometry().bottom() >= screen.bottom() - onePixel);
+        const QPoint statusBottom = form.Status->mapToGlobal(QPoint(0, form.Status->height() - 1));
+        QVERIFY(statusBottom.y() <= screen.bottom());
+        app.Form->close();
+    }
+
+    void creditsCountLabelsAsTheirFrames_data() {
+        QTest::addColumn<QStringList>("clicked");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("labels of ringback, acknowledge")
+            << QStringList{"Label(6)", "Label(8)"} << 1;
+        QTest::newRow("frame and label of ringback, acknowledge")
+            << QStringList{"Frame(2)", "Label(5)", "Label(7)"} << 0;
+        QTest::newRow("label of alarm silence restarts")
+            << QStringList{"Frame(2)", "Label(1)", "Label(6)", "Frame(3)"} << 1;
+    }
+    void creditsCountLabelsAsTheirFrames() {
+        QFETCH(QStringList, clicked);
+        QTemporaryDir config;
+        WriteStore(config, {});
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        const std::size_t before = dialogs.boxes.size(); // the port that is not there
+        for (const QString& name : clicked) {
+            QWidget* w = app.Form->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            // Through the window, as the window system delivers it.
+            const QPoint at = w->mapTo(app.Form.get(), w->rect().center());
+            QTest::mouseDClick(app.Form->windowHandle(), Qt::LeftButton, {}, at);
+        }
+        QTEST(static_cast<int>(dialogs.boxes.size() - before), "boxes");
+        app.Form->close();
     }
 
     void aboutEndsWithTheDeviceDescription() {

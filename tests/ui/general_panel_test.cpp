@@ -26,7 +26,8 @@ private slots:
     void auxLists();
     void show_data();
     void show();
-    void zeroDelayShownThenCommitted();
+    void shownDelayKeptUntilTyped_data();
+    void shownDelayKeptUntilTyped();
     void outOfRangeFunctionKeptUntilPicked();
     void firmwareGating_data();
     void firmwareGating();
@@ -247,6 +248,15 @@ void GeneralPanelTest::auxLists() {
         if (other != list)
             QCOMPARE(host.model.AuxFunction[other], other == 0 ? 1 : 3);
     }
+
+    // The longest entry shows whole, from the list's own place and inside the frame.
+    host.Activate();
+    QVERIFY2(
+        combo->sizeHint().width() <= combo->width(),
+        qPrintable(
+            QStringLiteral("needs %1, has %2").arg(combo->sizeHint().width()).arg(combo->width())));
+    QCOMPARE(combo->x(), TwipsToPixels(1800));
+    QVERIFY(combo->geometry().right() < host.general.Frame[4]->width());
 }
 
 void GeneralPanelTest::show_data() {
@@ -308,19 +318,43 @@ void GeneralPanelTest::show() {
     }
 }
 
-void GeneralPanelTest::zeroDelayShownThenCommitted() {
+void GeneralPanelTest::shownDelayKeptUntilTyped_data() {
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("0 visited") << 0 << ""
+                               << "" << 0;
+    QTest::newRow("300 visited") << 300 << ""
+                                 << "255" << 300;
+    QTest::newRow("0, 9 typed") << 0 << "9"
+                                << "9" << 9;
+    QTest::newRow("300, 7 typed") << 300 << "7"
+                                  << "7" << 7;
+    QTest::newRow("300, 255 typed again") << 300 << "255"
+                                          << "255" << 300;
+    QTest::newRow("12, emptied") << 12 << "\b"
+                                 << "1" << 1;
+}
+
+void GeneralPanelTest::shownDelayKeptUntilTyped() {
+    QFETCH(int, delay);
+    QFETCH(QString, typed);
     PanelHost host;
     host.model.GeneralFlags = FlagAutoAlarmSilence;
-    host.model.AlarmSilenceDelay = 0;
+    host.model.AlarmSilenceDelay = static_cast<std::int16_t>(delay);
     ShowGeneralSettings(host.general, host.model);
     QVERIFY(host.Activate());
-    QCOMPARE(host.general.TextAlarmSilence->text(), QString());
-    QCOMPARE(host.model.AlarmSilenceDelay, 0);
+    QLineEdit* box = host.general.TextAlarmSilence;
+    box->setFocus(Qt::MouseFocusReason); // selects the whole text
+    QTest::keyClicks(box, typed);
+    host.send->setFocus(Qt::MouseFocusReason);
 
-    PanelHost::FocusThenLeave(host.general.TextAlarmSilence, host.send);
-
-    QCOMPARE(host.general.TextAlarmSilence->text(), QStringLiteral("1"));
-    QCOMPARE(host.model.AlarmSilenceDelay, 1);
+    QTEST(box->text(), "text");
+    QTEST(int(host.model.AlarmSilenceDelay), "stored");
+    // Visiting again changes nothing either.
+    PanelHost::FocusThenLeave(box, host.send);
+    QTEST(int(host.model.AlarmSilenceDelay), "stored");
 }
 
 void GeneralPanelTest::outOfRangeFunctionKeptUntilPicked() {

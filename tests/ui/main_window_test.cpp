@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,6 +207,8 @@ private slots:
         int frameClicks = 0;
         form.OnFrameDoubleClick = [&] { ++frameClicks; };
         form.FillLists();
+        // The lists are as wide as their entries need; the two settings frames still stand apart.
+        QVERIFY(!form.General.Frame[4]->geometry().intersects(form.Editor.Frame1->geometry()));
         form.SetSetAllMode(false);
         form.ShowModel();
         for (int i = 0; i <= 8; ++i)

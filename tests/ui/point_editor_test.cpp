@@ -190,6 +190,15 @@ void PointEditorTest::show() {
     for (int i = 0; i < 3; ++i)
         QCOMPARE(host.editor.CheckAuxOutput[i]->isChecked(), ((mask >> i) & 1) != 0);
     QTEST(host.editor.TextInputDelay->text(), "text");
+
+    // Visiting the box and leaving it, also for the next point, keeps the code as it is.
+    QVERIFY(host.Activate());
+    PanelHost::FocusThenLeave(host.editor.TextInputDelay, host.send);
+    QVERIFY(host.model == expected);
+    host.editor.TextInputDelay->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(host.editor.CommandScrollWindow[1], Qt::LeftButton);
+    QCOMPARE(host.editor.SelectedPoint, 5);
+    QCOMPARE(host.model.PointInputDelay[3], delay);
 }
 
 void PointEditorTest::edits_data() {

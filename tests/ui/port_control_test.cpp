@@ -214,6 +214,20 @@ private slots:
         QCOMPARE(d.Stop2->isEnabled(), stop2Enabled);
     }
 
+    void optionCaptionsFitAtTheirPlaces() {
+        Rig r;
+        ConfigScrn d(r.pc);
+        d.show();
+        for (QRadioButton* o : d.findChildren<QRadioButton*>()) {
+            QVERIFY2(o->sizeHint().width() <= o->width(), qPrintable(o->objectName()));
+            // Widened to the right only, and still inside its frame.
+            QVERIFY2(o->geometry().right() < o->parentWidget()->width(),
+                     qPrintable(o->objectName()));
+        }
+        QCOMPARE(d.Baud[6]->pos(), QPoint(TwipsToPixels(2115), TwipsToPixels(270)));
+        QCOMPARE(d.Baud[8]->pos(), QPoint(TwipsToPixels(2115), TwipsToPixels(990)));
+    }
+
     void parityRulesForStopBits() {
         Rig r;
         r.port.settings = QStringLiteral("9600,n,8,2");
