@@ -338,6 +338,15 @@ void SerialPort::DeliverPending() {
     RaiseReceiveEvents();
 }
 
+void SerialPort::Discard() {
+    if (!PortOpen())
+        return;
+    // The system's buffer and Qt's, then what was read but not yet announced.
+    (void)port_->clear(QSerialPort::Input);
+    input_.clear();
+    unannounced_ = 0;
+}
+
 void SerialPort::OnReadyRead() {
     const QByteArray data = port_->readAll();
     input_.insert(input_.end(), data.begin(), data.end());
