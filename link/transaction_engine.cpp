@@ -89,7 +89,7 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     frame.insert(frame.end(), crc.begin(), crc.end());
     // An answer to an earlier try of the last request would pass for this one's.
     if (!aborted_ && lastFrameTries_ > 1 && frame != lastFrame_)
-        Settle(lastFrame_);
+        Settle(lastFrame_, lastFrameTries_);
     if (aborted_) {
         RxBuffer.clear();
         ResponseDone = true;
@@ -114,12 +114,14 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     WaitFor(ResponseDone);
 }
 
-void TransactionEngine::Settle(const Bytes& frame) {
+void TransactionEngine::Settle(const Bytes& frame, int tries) {
+    // A slave that answers late may still owe an answer to every try; it gets a whole try's
+    // time for each, and the line must stay that long quiet before the next request.
     settling_ = true;
-    settleSilence_ = FirstWaitFor(CharTime, frame.size());
+    settleSilence_ = TryDeadlineFor(CharTime, Baud, frame.size());
     timer_.Stop();
     timer_.Start(settleSilence_);
-    deadline_.Start(TryDeadlineFor(CharTime, Baud, frame.size()));
+    deadline_.Start(tries * settleSilence_);
     bool settled = false;
     settled_ = &settled;
     WaitFor(settled);

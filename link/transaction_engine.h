@@ -99,8 +99,8 @@ public:
     // or a silent slave leaves `RxBuffer` empty. Bytes the port held before the request are
     // dropped; a response that runs past the largest frame keeps only its first bytes beyond
     // it, and no exchange outlasts `TryDeadlineFor`. When the request before this one needed
-    // more than one try, a late answer to it may still come: the line must first stay quiet for
-    // that request's first wait (within the same deadline).
+    // more than one try, late answers to it may still come: the line must first stay quiet for
+    // that request's try deadline (for no longer than one such deadline per try it had).
     void SendFrame(const Bytes& request);
 
     // Receive handler: one received byte. Also runs between exchanges.
@@ -135,7 +135,7 @@ public:
 
 private:
     void Notify(EngineChange what);
-    void Settle(const Bytes& frame);
+    void Settle(const Bytes& frame, int tries);
     void WaitFor(const bool& done);
     void QuitWaits();
     void EndSettling();
