@@ -234,7 +234,37 @@ void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& rec
         Text1->setPlainText(transmitTrace);
     if (text2->toPlainText() != receiveTrace)
         text2->setPlainText(receiveTrace);
-    Label4->setText(linkState);
+    if (Label4->text() != linkState)
+        Label4->setText(linkState);
+}
+
+void Form1::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
+                                 const QString* linkState) {
+    transmitTrace_ = transmitTrace;
+    receiveTrace_ = receiveTrace;
+    linkState_ = linkState;
+}
+
+void Form1::LinkStateChanged() {
+    if (linkState_ && Label4->text() != *linkState_)
+        Label4->setText(*linkState_);
+}
+
+void Form1::LinkTracesChanged(bool now) {
+    if (now) {
+        MirrorLinkTraces();
+        return;
+    }
+    if (tracesQueued_)
+        return;
+    tracesQueued_ = true;
+    QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
+}
+
+void Form1::MirrorLinkTraces() {
+    tracesQueued_ = false;
+    if (transmitTrace_ && receiveTrace_ && linkState_)
+        ShowLinkDiagnostics(*transmitTrace_, *receiveTrace_, *linkState_);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -76,6 +76,15 @@ public:
     // Mirrors the engine's traces and link-state word into the hidden controls.
     void ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                              const QString& linkState);
+    // The engine's texts that the hidden controls follow; they must outlive the window.
+    void WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
+                              const QString* linkState);
+    // The link-state word changed: shown at once, since it is short.
+    void LinkStateChanged();
+    // A trace changed. Copying a trace into its control costs far more than a received byte
+    // may take, so the copy is made once on the next turn of the event loop, however many
+    // changes came before it, or at once when `now` (an exchange has just ended).
+    void LinkTracesChanged(bool now);
 
     PointPanel Points;
     GeneralPanel General; // the frame "General Settings"
@@ -120,8 +129,14 @@ private:
     void WatchFrameDoubleClicks();
     void FocusWindowChanged(QWindow* window);
 
+    void MirrorLinkTraces();
+
     bool loaded_ = false;
     bool unloaded_ = false;
+    const QString* transmitTrace_ = nullptr;
+    const QString* receiveTrace_ = nullptr;
+    const QString* linkState_ = nullptr;
+    bool tracesQueued_ = false;
     QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus
 };
 
