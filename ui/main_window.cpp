@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QTextCursor>
 #include <QWindow>
 
 namespace pelmora::ui {
@@ -74,6 +75,19 @@ QPlainTextEdit* HiddenTrace(QWidget* parent, const char* name, int left, int top
     PlaceTwips(box, left, top, width, height);
     box->hide();
     return box;
+}
+
+// Brings a trace box to `text`: a trace mostly grows at its end, and then only the new end is
+// added; anything else replaces the whole text. `shown` is what the box holds.
+void FollowTrace(QPlainTextEdit& box, QString& shown, const QString& text) {
+    if (text.size() > shown.size() && text.startsWith(shown)) {
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(shown.size()));
+    } else if (text != shown) {
+        box.setPlainText(text);
+    }
+    shown = text;
 }
 
 } // namespace
@@ -230,10 +244,8 @@ void Form1::Load() {
 
 void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                                 const QString& linkState) {
-    if (Text1->toPlainText() != transmitTrace)
-        Text1->setPlainText(transmitTrace);
-    if (text2->toPlainText() != receiveTrace)
-        text2->setPlainText(receiveTrace);
+    FollowTrace(*Text1, shownTransmit_, transmitTrace);
+    FollowTrace(*text2, shownReceive_, receiveTrace);
     if (Label4->text() != linkState)
         Label4->setText(linkState);
 }

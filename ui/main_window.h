@@ -137,6 +137,8 @@ private:
     const QString* receiveTrace_ = nullptr;
     const QString* linkState_ = nullptr;
     bool tracesQueued_ = false;
+    QString shownTransmit_; // what Text1 and text2 hold
+    QString shownReceive_;
     QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus
 };
 
