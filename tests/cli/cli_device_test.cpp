@@ -175,6 +175,30 @@ private slots:
             QVERIFY(!QFile::exists(out));
     }
 
+    // A client killed in the middle of an exchange never restores the line's settings; the next
+    // one still opens it.
+    void reopenAfterAKilledClient() {
+        Sim sim({"--fault-silent"});
+        QVERIFY(sim.Ready());
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->path());
+        killed.setProcessEnvironment(env);
+        killed.setReadChannel(QProcess::StandardError);
+        killed.start(kCli, {"read", "--port", sim.Link(), "-o", "/dev/null", "--verbose"});
+        // The first request is on its way: the port is open and set up.
+        QByteArray err;
+        while (!err.contains(" tx ") && killed.waitForReadyRead(10000))
+            err += killed.readAllStandardError();
+        QVERIFY2(err.contains(" tx "), err.constData());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(5000));
+
+        const Run r = RunCli({"read", "--port", sim.Link(), "-o", "/dev/null/x"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("the panel did not answer"), qPrintable(r.err));
+    }
+
     void portInUse() {
         Sim sim({});
         QVERIFY(sim.Ready());
