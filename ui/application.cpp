@@ -66,7 +66,8 @@ void WireProcedures(Application& app) {
     h.ShowModel = [&form] { form.ShowModel(); };
     h.SetAllMode = [&form] { return form.SetAllMode(); };
 
-    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4);
+    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4,
+                              &app.Engine.ResponseDone);
     app.Engine.Changed = [&app, &form](EngineChange what) {
         if (what == EngineChange::LinkState)
             form.LinkStateChanged();

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWindow>
 
 namespace pelmora::ui {
@@ -191,6 +192,13 @@ void Form1::BuildControls() {
     Label4->setObjectName(QStringLiteral("Label4"));
     PlaceTwips(Label4, 9225, 3780, 1725, 465);
     Label4->hide();
+
+    traceCopy_ = new QTimer(this);
+    traceCopy_->setSingleShot(true);
+    connect(traceCopy_, &QTimer::timeout, this, [this] {
+        if (!responseDone_ || *responseDone_)
+            MirrorLinkTraces();
+    });
 }
 
 void Form1::WatchFrameDoubleClicks() {
@@ -251,10 +259,11 @@ void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& rec
 }
 
 void Form1::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
-                                 const QString* linkState) {
+                                 const QString* linkState, const bool* responseDone) {
     transmitTrace_ = transmitTrace;
     receiveTrace_ = receiveTrace;
     linkState_ = linkState;
+    responseDone_ = responseDone;
 }
 
 void Form1::LinkStateChanged() {
@@ -262,19 +271,16 @@ void Form1::LinkStateChanged() {
         Label4->setText(*linkState_);
 }
 
-void Form1::LinkTracesChanged(bool now) {
-    if (now) {
+void Form1::LinkTracesChanged(bool ended) {
+    if (ended) {
+        traceCopy_->stop();
         MirrorLinkTraces();
-        return;
+    } else if (!traceCopy_->isActive()) {
+        traceCopy_->start(kTraceCopyMs);
     }
-    if (tracesQueued_)
-        return;
-    tracesQueued_ = true;
-    QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
 }
 
 void Form1::MirrorLinkTraces() {
-    tracesQueued_ = false;
     if (transmitTrace_ && receiveTrace_ && linkState_)
         ShowLinkDiagnostics(*transmitTrace_, *receiveTrace_, *linkState_);
 }

@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QWindow;
 
 namespace pelmora::ui {
@@ -76,15 +77,19 @@ public:
     // Mirrors the engine's traces and link-state word into the hidden controls.
     void ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                              const QString& linkState);
-    // The engine's texts that the hidden controls follow; they must outlive the window.
+    // The engine's texts that the hidden controls follow, and whether its exchange has ended;
+    // they must outlive the window.
     void WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
-                              const QString* linkState);
+                              const QString* linkState, const bool* responseDone);
     // The link-state word changed: shown at once, since it is short.
     void LinkStateChanged();
-    // A trace changed. Copying a trace into its control costs far more than a received byte
-    // may take, so the copy is made once on the next turn of the event loop, however many
-    // changes came before it, or at once when `now` (an exchange has just ended).
-    void LinkTracesChanged(bool now);
+    // A trace changed. Copying a trace into its box lays out the box's whole text, which takes
+    // far longer than a byte may take at the highest baud rates, and delays the end of the
+    // answer. So the boxes are brought up to date at once at the end of each exchange (`ended`),
+    // and otherwise once after `kTraceCopyMs`, however many changes came meanwhile, unless an
+    // exchange is then receiving: its end will do it.
+    void LinkTracesChanged(bool ended);
+    static constexpr int kTraceCopyMs = 100;
 
     PointPanel Points;
     GeneralPanel General; // the frame "General Settings"
@@ -136,7 +141,8 @@ private:
     const QString* transmitTrace_ = nullptr;
     const QString* receiveTrace_ = nullptr;
     const QString* linkState_ = nullptr;
-    bool tracesQueued_ = false;
+    const bool* responseDone_ = nullptr;
+    QTimer* traceCopy_ = nullptr;
     QString shownTransmit_; // what Text1 and text2 hold
     QString shownReceive_;
     QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus
