@@ -13,6 +13,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/port_control.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,57 +86,47 @@ void StopSimulator(QProcess& sim) {
     sim.waitForFinished(5000);
 }
 
-// Reads as pelmora-cli does: its port set-up, the engine, the read procedure.
-std::vector<double> EngineReads(const QString& link, int runs, bool& ok) {
-    SetPortPathResolver(
-        [&](int n) { return n == 1 ? std::optional<QString>(link) : std::nullopt; });
-    std::vector<double> ms;
-    {
-        SerialPort port;
+// The command line's engine: its port set-up, the engine, the read procedure.
+struct EngineSide {
+    SerialPort port;
+    PreciseTimer timer;
+    TransactionEngine engine{port, timer};
+    DeviceLink hooks = EngineLink(engine);
+    ProcedureHooks ui;
+    SettingsModel m;
+
+    EngineSide() {
         port.RThreshold = 1;
         port.InputLen = 0;
         (void)port.SetSettings(QString::fromLatin1(kSettings));
-        PreciseTimer timer;
-        TransactionEngine engine(port, timer);
         engine.Baud = BaudOfSettings(kSettings);
         engine.CharTime = CharTimeFor(engine.Baud);
-        if (CommResult e = port.SetPortOpen(true)) {
-            std::fprintf(stderr, "pelmora-window-bench: %s\n", qPrintable(e->Description));
-            ok = false;
-        }
-        const DeviceLink hooks = EngineLink(engine);
-        ProcedureHooks ui;
-        ui.PortOpen = [&] { return port.PortOpen(); };
-        SettingsModel m;
-        for (int r = 0; r < runs; ++r) {
-            m.SettingsRead = kFalse;
-            QElapsedTimer t;
-            t.start();
-            ReadFromAnnunciator(m, hooks, ui);
-            ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-            ok = ok && m.SettingsRead != kFalse && m.WindowCount == 40;
-        }
-        port.SetPortOpen(false);
+        ui.PortOpen = [this] { return port.PortOpen(); };
     }
-    SetPortPathResolver(nullptr);
-    return ms;
-}
-
-// Reads by the window's "&Read Settings From Annunciator".
-std::vector<double> WindowReads(int runs, bool& ok) {
-    test::ScriptedDialogs dialogs;
-    ui::Application app;
-    ok = StartApplication(app) && ok;
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
+    // One complete read in milliseconds; below 0 when it failed.
+    double Read() {
+        if (port.SetPortOpen(true))
+            return -1;
+        m.SettingsRead = kFalse;
         QElapsedTimer t;
         t.start();
-        app.Form->MReadSettings->trigger();
-        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        ok = ok && app.Form->Status->text() == QLatin1String("Reading OK");
+        ReadFromAnnunciator(m, hooks, ui);
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        port.SetPortOpen(false);
+        return m.SettingsRead != kFalse && m.WindowCount == 40 ? ms : -1;
     }
-    app.Form->close();
-    return ms;
+};
+
+// One read by the window's "&Read Settings From Annunciator", with its port opened before.
+double WindowRead(ui::Application& app) {
+    ui::TogglePort(app.Ports);
+    QElapsedTimer t;
+    t.start();
+    app.Form->MReadSettings->trigger();
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const bool ok = app.Form->Status->text() == QLatin1String("Reading OK");
+    ui::TogglePort(app.Ports);
+    return ok ? ms : -1;
 }
 
 } // namespace
@@ -180,14 +171,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool ok = true;
-    // Alternating halves, so that a change in the machine's load falls on both.
+    // Taken in turns, so that a change in the machine's load falls on both alike.
     std::vector<double> engineMs, windowMs;
-    for (int half = 0; half < 2; ++half) {
-        const int n = half == 0 ? runs / 2 : runs - runs / 2;
-        for (double v : EngineReads(link, n, ok))
-            engineMs.push_back(v);
-        for (double v : WindowReads(n, ok))
-            windowMs.push_back(v);
+    {
+        test::ScriptedDialogs dialogs;
+        ui::Application app;
+        ok = StartApplication(app);
+        ui::TogglePort(app.Ports); // the start opened it
+        EngineSide cli;
+        for (int r = 0; r < runs && ok; ++r) {
+            engineMs.push_back(cli.Read());
+            windowMs.push_back(WindowRead(app));
+            ok = engineMs.back() >= 0 && windowMs.back() >= 0;
+        }
+        app.Form->close();
     }
     StopSimulator(sim);
     const double engine = Median(engineMs), window = Median(windowMs);

@@ -274,7 +274,7 @@ void Form1::LinkStateChanged() {
 void Form1::LinkTracesChanged(bool ended) {
     if (ended) {
         traceCopy_->stop();
-        MirrorLinkTraces();
+        QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
     } else if (!traceCopy_->isActive()) {
         traceCopy_->start(kTraceCopyMs);
     }

@@ -85,9 +85,10 @@ public:
     void LinkStateChanged();
     // A trace changed. Copying a trace into its box lays out the box's whole text, which takes
     // far longer than a byte may take at the highest baud rates, and delays the end of the
-    // answer. So the boxes are brought up to date at once at the end of each exchange (`ended`),
-    // and otherwise once after `kTraceCopyMs`, however many changes came meanwhile, unless an
-    // exchange is then receiving: its end will do it.
+    // answer. So the boxes are brought up to date on the turn of the event loop that follows
+    // the end of each exchange (`ended`), before the next answer can come, and otherwise once
+    // after `kTraceCopyMs`, however many changes came meanwhile, unless an exchange is then
+    // receiving: its end will do it.
     void LinkTracesChanged(bool ended);
     static constexpr int kTraceCopyMs = 100;
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
@@ -297,6 +298,28 @@ private slots:
             }
             QCOMPARE(held.PointInputDelay[39], write ? 7 : 39);
         }
+        app.Form->close();
+    }
+
+    // The hidden trace boxes hold the whole traces once the read is over, and were copied about
+    // once per exchange rather than once per byte.
+    void traceBoxesFollowTheEngineOncePerExchange() {
+        QVERIFY(StartSim({"--pace", "--settings", "57600,e,8,1"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        int copies = 0;
+        connect(app.Form->text2, &QPlainTextEdit::textChanged, this, [&copies] { ++copies; });
+        app.Form->MReadSettings->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        QCOMPARE(app.Form->Text1->toPlainText(), app.Engine.Text1);
+        QCOMPARE(app.Form->text2->toPlainText(), app.Engine.text2);
+        QCOMPARE(app.Form->Label4->text(), QStringLiteral("CRC CORRECT"));
+        QVERIFY(app.Engine.text2.count(QLatin1Char(',')) > 200);
+        QVERIFY2(copies <= 5 + 2, qPrintable(QString::number(copies)));
         app.Form->close();
     }
 
