@@ -26,6 +26,10 @@ struct Case {
     std::string problem; // empty: accepted
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AnswerCheck : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AnswerCheck, AcceptsOnlyTheAnswerToThisRequest) {
