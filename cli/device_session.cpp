@@ -2,6 +2,7 @@
 
 #include "cli/port_doctor.h"
 #include "link/annunciator_io.h"
+#include "link/answer_check.h"
 #include "link/engine_link.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
@@ -42,7 +43,8 @@ public:
         port_.InputLen = 0;
         port_.SetCommPort(setup.commPort);
         port_.SetSettings(setup.settings);
-        engine_.CharTime = CharTimeFor(BaudOfSettings(setup.settings.toStdString()));
+        engine_.Baud = BaudOfSettings(setup.settings.toStdString());
+        engine_.CharTime = CharTimeFor(engine_.Baud);
 
         const DeviceLink engineLink = EngineLink(engine_);
         link_ = engineLink;
@@ -58,10 +60,16 @@ public:
                 Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
             }
             send(request);
-            if (setup_.verbose)
+            if (setup_.verbose) {
+                // A failed try says why; an accepted one shows its bytes alone.
+                const std::string problem = AnswerProblem(request, engine_.RxBuffer);
                 Line(Now() + " rx" +
-                     (engine_.RxBuffer.empty() ? " (no answer)" : HexFrame(engine_.RxBuffer)) +
+                     (engine_.RxBuffer.empty()
+                          ? " (no answer)"
+                          : HexFrame(engine_.RxBuffer) +
+                                (problem.empty() ? "" : " (" + problem + ")")) +
                      "\n");
+            }
         };
 
         hooks_.PortOpen = [this] { return port_.PortOpen(); };
@@ -106,14 +114,15 @@ private:
     std::string WhatWentWrong() const {
         std::string what;
         const Bytes& rx = engine_.RxBuffer;
+        const std::string problem = AnswerProblem(lastRequest_, rx);
         if (rx.empty())
             what = "the panel did not answer";
-        else if (!FrameCheck(rx))
+        else if (problem == kWrongCrc)
             what = "the panel's answers were damaged (wrong CRC)";
-        else if (rx.size() >= 3 && (rx[1] & 0x80) != 0)
+        else if (problem.rfind(kExceptionPrefix, 0) == 0)
             what = "the panel refused the request (exception code " + std::to_string(rx[2]) + ")";
         else
-            what = "the panel's answer was not accepted";
+            what = "the panel's answer was not accepted (" + problem + ")";
         if (lastRequest_.size() >= 4) {
             char reg[48];
             std::snprintf(reg, sizeof reg, " to %s register 0x%04X",

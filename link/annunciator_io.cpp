@@ -1,6 +1,6 @@
 #include "link/annunciator_io.h"
 
-#include "link/modbus_crc.h"
+#include "link/answer_check.h"
 #include "link/register_map.h"
 
 #include <algorithm>
@@ -10,12 +10,9 @@ namespace pelmora {
 
 namespace {
 
-constexpr std::uint8_t kExceptionBit = 0x80;
-
 struct ReadBlock {
     std::uint16_t first;
     std::uint8_t quantity;
-    std::size_t expectedLength;
 };
 
 template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args) {
@@ -28,16 +25,17 @@ bool IsAborted(const DeviceLink& link) {
 }
 
 // Up to six tries of one request, built afresh each time so that a changed address takes effect
-// at the next try. Returns whether a try was accepted; the response then lies in `RxBuffer`.
-template <typename Build, typename Accept>
-bool Exchange(const DeviceLink& link, const Build& build, const Accept& accept) {
+// at the next try. Returns whether a try was answered as the request asks; the response then
+// lies in `RxBuffer`.
+template <typename Build> bool Exchange(const DeviceLink& link, const Build& build) {
     for (int t = 0; t < kTriesPerRequest; ++t) {
         if (IsAborted(link))
             return false;
-        link.SendFrame(build());
+        const Bytes request = build();
+        link.SendFrame(request);
         if (IsAborted(link))
             return false;
-        if (accept(link.RxBuffer()))
+        if (AnswerProblem(request, link.RxBuffer()).empty())
             return true;
     }
     return false;
@@ -45,20 +43,18 @@ bool Exchange(const DeviceLink& link, const Build& build, const Accept& accept) 
 
 bool ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBlock& block,
                    const std::function<void(const Bytes&)>& decode) {
-    const bool ok = Exchange(
-        link, [&] { return BuildReadRequest(m, block.first, block.quantity); },
-        [&](const Bytes& rx) { return ReadResponseAccepted(rx, block.expectedLength); });
+    const bool ok =
+        Exchange(link, [&] { return BuildReadRequest(m, block.first, block.quantity); });
     if (ok)
         decode(link.RxBuffer());
     return ok;
 }
 
 bool ReadAll(SettingsModel& m, const DeviceLink& link) {
-    if (!ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters, kDeviceInfoResponseLength},
+    if (!ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters},
                        [&](const Bytes& rx) { DecodeDeviceInfo(m, rx); }))
         return false;
-    if (!ReadBlockInto(m, link,
-                       {kGeneralBlockFirst, kGeneralBlockRegisters, kGeneralResponseLength},
+    if (!ReadBlockInto(m, link, {kGeneralBlockFirst, kGeneralBlockRegisters},
                        [&](const Bytes& rx) { DecodeGeneralBlock(m, rx); }))
         return false;
     // The first point block is always read; each further one only when the window count
@@ -66,8 +62,7 @@ bool ReadAll(SettingsModel& m, const DeviceLink& link) {
     for (int f = 0; f < kPointCount; f += kPointsPerRead) {
         if (f > 0 && m.WindowCount <= f)
             break;
-        if (!ReadBlockInto(m, link,
-                           {PointRegister(f), kPointBlockRegisters, kPointBlockResponseLength},
+        if (!ReadBlockInto(m, link, {PointRegister(f), kPointBlockRegisters},
                            [&](const Bytes& rx) { DecodePointBlock(m, rx, f); }))
             return false;
     }
@@ -89,29 +84,18 @@ Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
 bool WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     // The data of each request are taken once, before its first try.
     const Bytes general = EncodeGeneralBlock(m);
-    if (!Exchange(
-            link, [&] { return BuildWriteRequest(m, kGeneralBlockFirst, general); },
-            WriteResponseAccepted))
+    if (!Exchange(link, [&] { return BuildWriteRequest(m, kGeneralBlockFirst, general); }))
         return false;
     for (const PointChunk& chunk : PointChunks(m.WindowCount)) {
         const Bytes data = ChunkData(m, chunk, setAll);
         const std::uint16_t first = PointRegister(chunk.first);
-        if (!Exchange(
-                link, [&] { return BuildWriteRequest(m, first, data); }, WriteResponseAccepted))
+        if (!Exchange(link, [&] { return BuildWriteRequest(m, first, data); }))
             return false;
     }
     return true;
 }
 
 } // namespace
-
-bool ReadResponseAccepted(const Bytes& rx, std::size_t expectedLength) {
-    return FrameCheck(rx) && rx.size() >= expectedLength && (rx[1] & kExceptionBit) == 0;
-}
-
-bool WriteResponseAccepted(const Bytes& rx) {
-    return FrameCheck(rx) && rx.size() >= 2 && rx[1] == kWriteMultipleRegisters;
-}
 
 std::vector<PointChunk> PointChunks(int windowCount) {
     // Never beyond the point arrays, whatever count a device or a file reported.

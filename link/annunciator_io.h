@@ -57,13 +57,6 @@ inline constexpr const char* kWritingError = "Writing to Annunciator Error";
 inline constexpr const char* kWriteOkWord = "Write ok";
 inline constexpr const char* kWriteFailWord = "write fail";
 
-// Whether a read response may be decoded: an intact frame, no exception reply and at least the
-// length the block's decoder reads. The slave address is deliberately not compared, since a
-// panel may answer a request to address 0 with its own address.
-bool ReadResponseAccepted(const Bytes& rx, std::size_t expectedLength);
-// Whether a write was taken: an intact frame that echoes function 16.
-bool WriteResponseAccepted(const Bytes& rx);
-
 // The first point index and the number of points of each write request, for `WindowCount`.
 // A count of 0 still gives one empty request; the answer decides the outcome.
 struct PointChunk {

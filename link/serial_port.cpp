@@ -204,10 +204,12 @@ CommResult SerialPort::Open() {
     const QString where = QStringLiteral("COM%1 (%2)").arg(commPort_).arg(*path);
 
     port_->setPortName(*path);
-    // Settings made while closed are applied by the open itself; a pseudo-terminal takes them
-    // there, where it would refuse a later change of parity.
+    // Settings made while closed are applied by the open itself. A pseudo-terminal has no
+    // parity: asked for one, it refuses it, and the open fails, as soon as a client before us
+    // left its settings behind (one that was killed never restored them), so it is opened
+    // without; the settings applied after the open still ask, and its refusal is fine there.
     port_->setBaudRate(settings_.Baud);
-    port_->setParity(ParityOf(settings_.Parity));
+    port_->setParity(OnPseudoTerminal() ? QSerialPort::NoParity : ParityOf(settings_.Parity));
     port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits));
     port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     port_->setFlowControl(FlowOf(handshaking_));
@@ -343,6 +345,15 @@ void SerialPort::DeliverPending() {
         port_->clearError();
 #endif
     RaiseReceiveEvents();
+}
+
+void SerialPort::Discard() {
+    if (!PortOpen())
+        return;
+    // The system's buffer and Qt's, then what was read but not yet announced.
+    (void)port_->clear(QSerialPort::Input);
+    input_.clear();
+    unannounced_ = 0;
 }
 
 void SerialPort::OnReadyRead() {

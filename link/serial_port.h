@@ -86,6 +86,7 @@ public:
     // The engine's view: one call per received byte, through `OnComm`.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
     void DeliverPending() override;
+    void Discard() override;
 
 private:
     CommResult Open();

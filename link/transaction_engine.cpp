@@ -1,5 +1,7 @@
 #include "link/transaction_engine.h"
 
+#include "link/answer_check.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -51,31 +53,50 @@ int FirstWaitFor(int charTime, std::size_t frameLength) {
     return static_cast<int>(std::clamp(ms, 1LL, 65535LL));
 }
 
+int TryDeadlineFor(int charTime, long baud, std::size_t frameLength) {
+    constexpr long long kBitsPerChar = 11; // start, 8 data, parity or second stop, stop
+    constexpr long long maxChars = kMaxResponseLength;
+    const long long frameMs = baud > 0 ? (maxChars * kBitsPerChar * 1000 + baud - 1) / baud
+                                       : (4LL * charTime * maxChars + 13) / 14;
+    const long long ms = FirstWaitFor(charTime, frameLength) + frameMs + std::max(charTime, 1);
+    return static_cast<int>(std::min(ms, 0x7FFFFFFFLL));
+}
+
 QString TraceHex(std::uint8_t byte) {
     return QString::number(byte, 16).toUpper();
 }
 
-TransactionEngine::TransactionEngine(LinkPort& port, OneShotTimer& timer)
-    : port_(port), timer_(timer) {
+TransactionEngine::TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline)
+    : port_(port), timer_(timer),
+      ownDeadline_(deadline ? nullptr : std::make_unique<PreciseTimer>()),
+      deadline_(deadline ? *deadline : *ownDeadline_) {
     port_.SetByteReceived([this](std::uint8_t byte) { ReceiveHandler(byte); });
     timer_.SetTimeout([this] { EndOfFrameHandler(); });
+    deadline_.SetTimeout([this] { DeadlineHandler(); });
 }
 
 TransactionEngine::~TransactionEngine() {
     timer_.Stop();
+    deadline_.Stop();
     timer_.SetTimeout({});
+    deadline_.SetTimeout({});
     port_.SetByteReceived({});
 }
 
 void TransactionEngine::SendFrame(const Bytes& request) {
+    Bytes frame = request;
+    const Bytes crc = ModbusCrc(request);
+    frame.insert(frame.end(), crc.begin(), crc.end());
+    // An answer to an earlier try of the last request would pass for this one's.
+    if (!aborted_ && lastFrameTries_ > 1 && frame != lastFrame_)
+        Settle(lastFrame_, lastFrameTries_);
     if (aborted_) {
         RxBuffer.clear();
         ResponseDone = true;
         return;
     }
-    Bytes frame = request;
-    const Bytes crc = ModbusCrc(request);
-    frame.insert(frame.end(), crc.begin(), crc.end());
+    lastFrameTries_ = frame == lastFrame_ ? lastFrameTries_ + 1 : 1;
+    lastFrame_ = frame;
 
     for (const std::uint8_t byte : frame)
         Text1 += TraceHex(byte) + QLatin1Char(',');
@@ -84,14 +105,33 @@ void TransactionEngine::SendFrame(const Bytes& request) {
 
     ResponseDone = false;
     RxBuffer.clear();
+    port_.Discard();
     (void)port_.Output(frame); // a refused frame ends as an exchange without answer
 
     timer_.Stop();
     timer_.Start(FirstWaitFor(CharTime, frame.size()));
+    deadline_.Start(TryDeadlineFor(CharTime, Baud, frame.size()));
+    WaitFor(ResponseDone);
+}
 
+void TransactionEngine::Settle(const Bytes& frame, int tries) {
+    // A slave that answers late may still owe an answer to every try; it gets a whole try's
+    // time for each, and the line must stay that long quiet before the next request.
+    settling_ = true;
+    settleSilence_ = TryDeadlineFor(CharTime, Baud, frame.size());
+    timer_.Stop();
+    timer_.Start(settleSilence_);
+    deadline_.Start(tries * settleSilence_);
+    bool settled = false;
+    settled_ = &settled;
+    WaitFor(settled);
+    settled_ = nullptr;
+}
+
+void TransactionEngine::WaitFor(const bool& done) {
     QEventLoop loop;
     waits_.push_back(&loop);
-    while (!ResponseDone) {
+    while (!done) {
         // -1: the loop cannot run, as when the application is quitting. Waiting on would hang.
         if (loop.exec() < 0)
             AbortWait();
@@ -99,31 +139,63 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     waits_.erase(std::find(waits_.begin(), waits_.end(), &loop));
 }
 
+void TransactionEngine::QuitWaits() {
+    // Nested waits share the flags: every one of them looks again.
+    for (QEventLoop* wait : waits_)
+        wait->quit();
+}
+
 void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
     if (aborted_)
         return;
+    ++bytesSeen_;
     TraceReceivedByte(byte);
-    RxBuffer.push_back(byte);
+    // One byte past the largest frame marks the response as over-long; the rest is dropped.
+    if (RxBuffer.size() <= kMaxResponseLength)
+        RxBuffer.push_back(byte);
     timer_.Stop();
-    timer_.Start(std::max(CharTime, 1));
+    timer_.Start(settling_ ? settleSilence_ : std::max(CharTime, 1));
     SetLinkState(QString::fromLatin1(kLinkReceiving));
 }
 
 void TransactionEngine::EndOfFrameHandler() {
     // When the program was held up, the timer's event may be handled before bytes that came in
     // time; those bytes are no silence, and re-arm the timer instead of ending the answer.
-    const std::size_t received = RxBuffer.size();
+    const long long seen = bytesSeen_;
     port_.DeliverPending();
-    if (RxBuffer.size() != received)
+    if (bytesSeen_ != seen)
         return;
     timer_.Stop();
+    if (settling_)
+        EndSettling();
+    else
+        EndResponse();
+}
+
+void TransactionEngine::DeadlineHandler() {
+    timer_.Stop();
+    deadline_.Stop();
+    if (settling_)
+        EndSettling();
+    else if (!ResponseDone)
+        EndResponse();
+}
+
+void TransactionEngine::EndSettling() {
+    deadline_.Stop();
+    settling_ = false;
+    if (settled_)
+        *settled_ = true;
+    QuitWaits();
+}
+
+void TransactionEngine::EndResponse() {
+    deadline_.Stop();
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
     text2 += QStringLiteral("* ");
     Notify(EngineChange::ReceiveTrace);
     ResponseDone = true;
-    // Nested waits share the one flag: every one of them is over now.
-    for (QEventLoop* wait : waits_)
-        wait->quit();
+    QuitWaits();
 }
 
 void TransactionEngine::TraceReceivedByte(std::uint8_t byte) {
@@ -140,10 +212,12 @@ void TransactionEngine::TraceReceivedByte(std::uint8_t byte) {
 void TransactionEngine::AbortWait() {
     aborted_ = true;
     timer_.Stop();
+    deadline_.Stop();
     RxBuffer.clear();
     ResponseDone = true;
-    for (QEventLoop* wait : waits_)
-        wait->quit();
+    if (settling_)
+        EndSettling();
+    QuitWaits();
 }
 
 void TransactionEngine::SetLinkState(const QString& word) {

@@ -30,6 +30,8 @@ public:
     virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
     // Delivers at once, through the receiver, the bytes the system already holds.
     virtual void DeliverPending() {}
+    // Drops, unseen by the receiver, every byte received and not yet delivered.
+    virtual void Discard() {}
 };
 
 // A one-shot millisecond timer; Start re-arms it when it is running already.
@@ -75,27 +77,38 @@ long BaudOfSettings(std::string_view settings);
 // delay. Rounded to the nearest millisecond.
 int FirstWaitFor(int charTime, std::size_t frameLength);
 
+// The longest a try may take, whatever the line does: the first wait, the largest frame at the
+// baud rate (11 bits a character) and the silence that ends it. Without a baud rate the
+// characters are reckoned from `CharTime`, as the first wait reckons them.
+int TryDeadlineFor(int charTime, long baud, std::size_t frameLength);
+
 // Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
 QString TraceHex(std::uint8_t byte);
 
 class TransactionEngine {
 public:
-    // Hooks the engine to the port's receive events and the timer's timeout; both must outlive
-    // the engine.
-    TransactionEngine(LinkPort& port, OneShotTimer& timer);
+    // Hooks the engine to the port's receive events and the timers' timeouts; all must outlive
+    // the engine. Without a deadline timer the engine keeps a real one of its own.
+    TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline = nullptr);
     ~TransactionEngine();
     TransactionEngine(const TransactionEngine&) = delete;
     TransactionEngine& operator=(const TransactionEngine&) = delete;
 
     // Sends the request with its CRC and returns once the response has ended, running the
     // event loop meanwhile; the response is then in `RxBuffer`. Never fails: a refused frame
-    // or a silent slave leaves `RxBuffer` empty.
+    // or a silent slave leaves `RxBuffer` empty. Bytes the port held before the request are
+    // dropped; a response that runs past the largest frame keeps only its first bytes beyond
+    // it, and no exchange outlasts `TryDeadlineFor`. When the request before this one needed
+    // more than one try, late answers to it may still come: the line must first stay quiet for
+    // that request's try deadline (for no longer than one such deadline per try it had).
     void SendFrame(const Bytes& request);
 
     // Receive handler: one received byte. Also runs between exchanges.
     void ReceiveHandler(std::uint8_t byte);
     // End-of-frame handler: the timer has fired.
     void EndOfFrameHandler();
+    // The hard deadline of a try has passed: the response ends with what it has.
+    void DeadlineHandler();
     // Appends one byte to the receive trace, trimming the trace when it has grown long.
     void TraceReceivedByte(std::uint8_t byte);
 
@@ -110,6 +123,7 @@ public:
     Bytes RxBuffer;
     bool ResponseDone = true;
     int CharTime = 0; // set from the baud rate before the first exchange
+    long Baud = 0;    // of the line, for the deadline of a try; 0 when not known
 
     QString Text1;              // transmit trace
     QString text2;              // receive trace
@@ -121,10 +135,23 @@ public:
 
 private:
     void Notify(EngineChange what);
+    void Settle(const Bytes& frame, int tries);
+    void WaitFor(const bool& done);
+    void QuitWaits();
+    void EndSettling();
+    void EndResponse();
 
     LinkPort& port_;
     OneShotTimer& timer_;
+    std::unique_ptr<OneShotTimer> ownDeadline_;
+    OneShotTimer& deadline_;
     bool aborted_ = false;
+    bool settling_ = false; // waiting for a quiet line before a new request
+    int settleSilence_ = 0;
+    bool* settled_ = nullptr;
+    long long bytesSeen_ = 0;        // received bytes, also those beyond the largest frame
+    Bytes lastFrame_;                // the request sent last, with its CRC
+    int lastFrameTries_ = 0;         // how often in a row it was sent
     std::vector<QEventLoop*> waits_; // nested waits, innermost last
 };
 

@@ -166,11 +166,19 @@ Bytes DeviceInfoImage(const Annunciator& a) {
     return image;
 }
 
+bool IsAlteration(const std::string& what) {
+    return what == "address" || what == "byte-count" || what == "register";
+}
+
 Reply HandleRequest(Slave& s, const Bytes& frame) {
     Reply reply;
-    if (frame.size() < 4 || !FrameCheck(frame) || frame[0] != s.device.slave)
-        return reply;
     const FaultPlan& f = s.faults;
+    if (f.echo) {
+        reply.answer = frame;
+        return reply;
+    }
+    if (f.stream || frame.size() < 4 || !FrameCheck(frame) || frame[0] != s.device.slave)
+        return reply;
     const bool faulty = FaultsApply(f, frame);
     if (faulty && (f.silent || StillSilentForTry(s, frame)))
         return reply;
@@ -188,6 +196,17 @@ Reply HandleRequest(Slave& s, const Bytes& frame) {
         reply.writeAccepted = frame[1] == kWriteMultipleRegisters && reply.answer[1] == frame[1];
     }
 
+    // Each alteration keeps the answer a well-formed frame, for another request or slave.
+    if (faulty && !f.alter.empty() && reply.answer.size() > 5) {
+        Bytes body(reply.answer.begin(), reply.answer.end() - 2);
+        if (f.alter == "address")
+            body[0] = Byte(body[0] + 1);
+        else if (f.alter == "byte-count" && body[1] == kReadHoldingRegisters)
+            body[2] = Byte(body[2] - 2);
+        else if (f.alter == "register" && body[1] == kWriteMultipleRegisters)
+            body[3] = Byte(body[3] + kRegistersPerPoint);
+        reply.answer = WithCrc(body);
+    }
     if (faulty && f.badCrc)
         reply.answer.back() ^= 0xFF;
     if (faulty && f.split)

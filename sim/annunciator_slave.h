@@ -33,9 +33,18 @@ struct FaultPlan {
     bool split = false;              // the line loop sends the answer in two halves
     int strayBytes = 0;              // sent after the answer
     std::string keepField;           // a write is echoed but this field keeps its old value
+    std::string alter;               // "address", "byte-count" or "register" of the answer
+    int lateMinMs = 0;               // the line loop holds each answer this long...
+    int lateMaxMs = 0;               // ...up to this long, varying between answers
     std::optional<int> onlyRegister; // faults only for requests starting at this register
     std::optional<int> onlyFunction; // faults only for this function code
+    // Faults of the line rather than the panel, for every request.
+    bool echo = false;   // no panel: the line returns each request as it was sent
+    bool stream = false; // from the first request on, bytes without end and no answer
 };
+
+// The answer changes that `alter` names.
+bool IsAlteration(const std::string& what);
 
 struct Slave {
     Annunciator device;

@@ -191,13 +191,14 @@ class Line {
 public:
     Line(SimOptions& o, const Pty& pty, FrameLog& log)
         : o_(o), pty_(pty), log_(log), charMs_(o.pace ? CharWireMs(o.line) : 0),
-          silence_(Ms(RequestSilenceMs(o.line))) {}
+          silence_(Ms(RequestSilenceMs(o.line))), streamGap_(Ms(CharWireMs(o.line))) {}
 
     // Serves until a signal comes (true) or the line fails (false, with a message).
     bool Serve() {
         for (;;) {
             const Clock::time_point now = Clock::now();
             SendDue(now);
+            Stream(now);
             if (out_.empty() && !rx_.empty())
                 TakeRequest(now);
             switch (Wait()) {
@@ -235,6 +236,31 @@ private:
         }
     }
 
+    // A line that never falls silent: one byte per character time, written about every
+    // millisecond; a reader that falls behind loses bytes, as on a wire.
+    void Stream(Clock::time_point now) {
+        if (!streaming_)
+            return;
+        Bytes chunk;
+        while (streamNext_ <= now && chunk.size() < 4096) {
+            chunk.push_back(streamByte_++);
+            streamNext_ += streamGap_;
+        }
+        streamNext_ = std::max(streamNext_, now);
+        const ssize_t written = write(pty_.master, chunk.data(), chunk.size());
+        static_cast<void>(written);
+    }
+
+    // The hold of a late answer, varying over the range given.
+    Clock::duration LateBy() {
+        const FaultPlan& f = o_.slave.faults;
+        if (f.lateMaxMs <= 0)
+            return Clock::duration::zero();
+        seed_ = seed_ * 1103515245u + 12345u;
+        const unsigned span = static_cast<unsigned>(f.lateMaxMs - f.lateMinMs) + 1;
+        return Ms(f.lateMinMs + static_cast<int>((seed_ >> 8) % span));
+    }
+
     // When the request in rx_ is complete, answer it.
     void TakeRequest(Clock::time_point now) {
         const std::size_t expected = ExpectedRequestLength(rx_);
@@ -262,7 +288,7 @@ private:
             SaveState(o_, o_.slave.device);
         if (reply.answer.empty())
             return;
-        Clock::time_point at = now;
+        Clock::time_point at = now + LateBy();
         auto queue = [&](Bytes::const_iterator from, Bytes::const_iterator to, double gapMs) {
             log_.Line("tx", Bytes(from, to));
             at += Ms(gapMs);
@@ -291,6 +317,8 @@ private:
         else if (!rx_.empty())
             until = deadline_ != Clock::time_point{} ? deadline_ : rxLast_ + silence_;
         deadline_ = {};
+        if (streaming_)
+            until = std::min(until.value_or(Clock::time_point::max()), streamNext_ + Ms(1));
 
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
@@ -325,6 +353,10 @@ private:
         if (n <= 0)
             return;
         const Clock::time_point now = Clock::now();
+        if (o_.slave.faults.stream && !streaming_) {
+            streaming_ = true;
+            streamNext_ = now;
+        }
         if (rx_.empty())
             rxFirst_ = now;
         rxLast_ = now;
@@ -336,6 +368,11 @@ private:
     FrameLog& log_;
     double charMs_; // wire time of one character; 0 without pacing
     Clock::duration silence_;
+    Clock::duration streamGap_;
+    bool streaming_ = false;
+    Clock::time_point streamNext_;
+    std::uint8_t streamByte_ = 0;
+    unsigned seed_ = 1;
     Bytes rx_;
     Clock::time_point rxFirst_, rxLast_, deadline_;
     struct Out {

@@ -97,7 +97,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     const std::map<std::string, Flag> flags = {
         {"--help", [&] { o.help = true; }},           {"--pace", [&] { o.pace = true; }},
         {"--fault-silent", [&] { f.silent = true; }}, {"--fault-bad-crc", [&] { f.badCrc = true; }},
-        {"--fault-split", [&] { f.split = true; }},
+        {"--fault-split", [&] { f.split = true; }},   {"--fault-echo", [&] { f.echo = true; }},
+        {"--fault-stream", [&] { f.stream = true; }},
     };
     const std::map<std::string, Valued> valued = {
         {"--slave",
@@ -143,6 +144,19 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         {"--fault-function",
          [&](const std::string& v) {
              return ReadInt(v, 0, 255, n, true) && (f.onlyFunction = int(n), true);
+         }},
+        {"--fault-alter",
+         [&](const std::string& v) { return IsAlteration(v) && (f.alter = v, true); }},
+        {"--fault-late",
+         [&](const std::string& v) {
+             const std::size_t dash = v.find('-');
+             double low = 0, high = 0;
+             if (!ReadMs(v.substr(0, dash), low) ||
+                 !ReadMs(dash == std::string::npos ? v : v.substr(dash + 1), high) || high < low)
+                 return false;
+             f.lateMinMs = static_cast<int>(low);
+             f.lateMaxMs = static_cast<int>(high);
+             return true;
          }},
         {"--split-gap", [&](const std::string& v) { return ReadMs(v, o.splitGapMs); }},
         {"--stray-gap", [&](const std::string& v) { return ReadMs(v, o.strayGapMs); }},
@@ -224,8 +238,15 @@ Faults (for every request, or only those matched by --fault-register / --fault-f
                         AuxFunction(0-2), AlarmSilenceDelay, RingbackSilenceDelay,
                         AcknowledgeDelay, PointConfig(0-63), PointAuxOutputs(0-63),
                         PointInputDelay(0-63)
+  --fault-alter WHAT    answer with a correct CRC but another slave's address (address), a
+                        read's byte count 2 short (byte-count) or a write's echoed register
+                        2 on (register)
+  --fault-late MS[-MS]  hold each answer MS milliseconds, or between the two, varying
   --fault-register R    faults only for requests whose first register is R (0x1100 or 4352)
   --fault-function F    faults only for requests with function code F
+Faults of the line (for every request):
+  --fault-echo          no panel: the line returns every request as it was sent
+  --fault-stream        from the first request on, bytes without end at the line's speed
   --help                this text
 Options take their value as the next argument or after "=" (--slave=1).
 Exit status: 0 after SIGINT or SIGTERM, 1 when the line cannot be set up, 2 for bad options.

@@ -65,8 +65,14 @@ void WireProcedures(Application& app) {
     h.ShowModel = [&form] { form.ShowModel(); };
     h.SetAllMode = [&form] { return form.SetAllMode(); };
 
-    app.Engine.Changed = [&app, &form](EngineChange) {
-        form.ShowLinkDiagnostics(app.Engine.Text1, app.Engine.text2, app.Engine.Label4);
+    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4,
+                              &app.Engine.ResponseDone);
+    app.Engine.Changed = [&app, &form](EngineChange what) {
+        if (what == EngineChange::LinkState)
+            form.LinkStateChanged();
+        else // the end mark of a response: whoever looks next sees the whole exchange
+            form.LinkTracesChanged(what == EngineChange::ReceiveTrace &&
+                                   app.Engine.text2.endsWith(QLatin1String("* ")));
     };
 }
 

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QTextCursor>
+#include <QTimer>
 #include <QWindow>
 
 namespace pelmora::ui {
@@ -75,6 +77,19 @@ QPlainTextEdit* HiddenTrace(QWidget* parent, const char* name, int left, int top
     PlaceTwips(box, left, top, width, height);
     box->hide();
     return box;
+}
+
+// Brings a trace box to `text`: a trace mostly grows at its end, and then only the new end is
+// added; anything else replaces the whole text. `shown` is what the box holds.
+void FollowTrace(QPlainTextEdit& box, QString& shown, const QString& text) {
+    if (text.size() > shown.size() && text.startsWith(shown)) {
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(shown.size()));
+    } else if (text != shown) {
+        box.setPlainText(text);
+    }
+    shown = text;
 }
 
 } // namespace
@@ -178,6 +193,13 @@ void Form1::BuildControls() {
     Label4->setObjectName(QStringLiteral("Label4"));
     PlaceTwips(Label4, 9225, 3780, 1725, 465);
     Label4->hide();
+
+    traceCopy_ = new QTimer(this);
+    traceCopy_->setSingleShot(true);
+    connect(traceCopy_, &QTimer::timeout, this, [this] {
+        if (!responseDone_ || *responseDone_)
+            MirrorLinkTraces();
+    });
 }
 
 void Form1::WatchFrameDoubleClicks() {
@@ -242,11 +264,37 @@ void Form1::Load() {
 
 void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                                 const QString& linkState) {
-    if (Text1->toPlainText() != transmitTrace)
-        Text1->setPlainText(transmitTrace);
-    if (text2->toPlainText() != receiveTrace)
-        text2->setPlainText(receiveTrace);
-    Label4->setText(linkState);
+    FollowTrace(*Text1, shownTransmit_, transmitTrace);
+    FollowTrace(*text2, shownReceive_, receiveTrace);
+    if (Label4->text() != linkState)
+        Label4->setText(linkState);
+}
+
+void Form1::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
+                                 const QString* linkState, const bool* responseDone) {
+    transmitTrace_ = transmitTrace;
+    receiveTrace_ = receiveTrace;
+    linkState_ = linkState;
+    responseDone_ = responseDone;
+}
+
+void Form1::LinkStateChanged() {
+    if (linkState_ && Label4->text() != *linkState_)
+        Label4->setText(*linkState_);
+}
+
+void Form1::LinkTracesChanged(bool ended) {
+    if (ended) {
+        traceCopy_->stop();
+        QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
+    } else if (!traceCopy_->isActive()) {
+        traceCopy_->start(kTraceCopyMs);
+    }
+}
+
+void Form1::MirrorLinkTraces() {
+    if (transmitTrace_ && receiveTrace_ && linkState_)
+        ShowLinkDiagnostics(*transmitTrace_, *receiveTrace_, *linkState_);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

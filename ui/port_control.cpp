@@ -103,8 +103,10 @@ void RefreshConnectionSummary(PortControl& pc) {
     if (pc.LabelCommSet != nullptr)
         pc.LabelCommSet->setText(
             ConnectionSummaryText(settings, pc.port->CommPort(), open, pc.model->SlaveNo));
-    if (pc.engine != nullptr)
-        pc.engine->CharTime = CharTimeFor(BaudOfSettings(settings.toStdString()));
+    if (pc.engine != nullptr) {
+        pc.engine->Baud = BaudOfSettings(settings.toStdString());
+        pc.engine->CharTime = CharTimeFor(pc.engine->Baud);
+    }
     if (pc.window != nullptr && !pc.window->isVisible())
         pc.window->show();
 }

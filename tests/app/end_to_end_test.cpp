@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -352,6 +354,96 @@ private slots:
         QVERIFY(StartApplication(app));
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
         QCOMPARE(sim_->Requests().size(), 15);
+        app.Form->close();
+    }
+
+    // The peers of the command line's table, met by the window's own commands. A read either
+    // fails or brings the panel's values; a write reports success only when the panel took it.
+    void misbehavingPeers_data() {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("outcome"); // 1 OK, 0 Error, -1 either
+        QTest::newRow("normal panel, read") << QStringList{"--pace"} << false << 1;
+        QTest::newRow("normal panel, write") << QStringList{"--pace"} << true << 1;
+        QTest::newRow("late answers")
+            << QStringList{"--pace", "--fault-late", "80-130"} << false << -1;
+        QTest::newRow("late echoes and one refused chunk")
+            << QStringList{"--pace", "--fault-late",     "80-130", "--fault-exception",
+                           "4",      "--fault-register", "0x101E"}
+            << true << 0;
+        QTest::newRow("echoing line") << QStringList{"--fault-echo"} << true << 0;
+        QTest::newRow("wrong byte count")
+            << QStringList{"--fault-alter", "byte-count", "--fault-register", "0x1020"} << false
+            << 0;
+        QTest::newRow("wrong echoed register")
+            << QStringList{"--fault-alter", "register", "--fault-register", "0x1000"} << true << 0;
+        QTest::newRow("endless stream") << QStringList{"--fault-stream"} << false << 0;
+    }
+    void misbehavingPeers() {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, write);
+        QFETCH(int, outcome);
+        // Every point of the panel differs from the same point of the other blocks.
+        SettingsModel panel;
+        panel.WindowCount = 40;
+        ApplyFallbackSettings(panel);
+        for (int p = 0; p < 40; ++p) {
+            panel.PointAuxOutputs[p] = static_cast<std::int16_t>(p / 16 + 1);
+            panel.PointInputDelay[p] = static_cast<std::int16_t>(p);
+        }
+        QFile state(Dir() + QStringLiteral("/panel.dat"));
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        state.write(FormatSettingsFile(TakeSettingsFileValues(panel, false)).c_str());
+        state.close();
+        QVERIFY(StartSim(faults));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        app.Model.WindowCount = 40;
+        app.Model.PointInputDelay[39] = 7;
+
+        QElapsedTimer clock;
+        clock.start();
+        (write ? app.Form->MApply : app.Form->MReadSettings)->trigger();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QString ok =
+            write ? QStringLiteral("Writing to Annunciator OK") : QStringLiteral("Reading OK");
+        const QString error = write ? QStringLiteral("Writing to Annunciator Error")
+                                    : QStringLiteral("Reading Error");
+        const QString status = app.Form->Status->text();
+        QVERIFY2(status == (outcome == 0 ? error : ok) || (outcome < 0 && status == error),
+                 qPrintable(status));
+        if (status == ok) {
+            const SettingsFileValues held = sim_->State();
+            for (int p = 0; p < 40; ++p) {
+                QCOMPARE(app.Model.PointInputDelay[p], held.PointInputDelay[p]);
+                QCOMPARE(app.Model.PointAuxOutputs[p], held.PointAuxOutputs[p]);
+            }
+            QCOMPARE(held.PointInputDelay[39], write ? 7 : 39);
+        }
+        app.Form->close();
+    }
+
+    // The hidden trace boxes hold the whole traces once the read is over, and were copied about
+    // once per exchange rather than once per byte.
+    void traceBoxesFollowTheEngineOncePerExchange() {
+        QVERIFY(StartSim({"--pace", "--settings", "57600,e,8,1"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        int copies = 0;
+        connect(app.Form->text2, &QPlainTextEdit::textChanged, this, [&copies] { ++copies; });
+        app.Form->MReadSettings->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        QCOMPARE(app.Form->Text1->toPlainText(), app.Engine.Text1);
+        QCOMPARE(app.Form->text2->toPlainText(), app.Engine.text2);
+        QCOMPARE(app.Form->Label4->text(), QStringLiteral("CRC CORRECT"));
+        QVERIFY(app.Engine.text2.count(QLatin1Char(',')) > 200);
+        QVERIFY2(copies <= 5 + 2, qPrintable(QString::number(copies)));
         app.Form->close();
     }
 

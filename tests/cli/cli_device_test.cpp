@@ -2,6 +2,8 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/odd_panel.h"
 
+#include <QElapsedTimer>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -296,6 +298,103 @@ private slots:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.endsWith(QStringLiteral("not a serial port (no terminal device)\n")),
                  qPrintable(r.err));
+    }
+
+    // Peers that misbehave as real lines do. A read either fails or brings the panel's own
+    // values (status -1 allows both); nothing is reported as done that was not.
+    void misbehavingPeers_data() {
+        QTest::addColumn<QStringList>("simArgs"); // STATE: the panel holds commissioned40.dat
+        QTest::addColumn<QStringList>("args");    // PORT, OUT and PANEL as above
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("withinMs");
+        const QStringList panel{"--state", "STATE", "--pace"};
+        const QStringList read{"read", "--port", "PORT", "-o", "OUT"};
+        const QStringList write{"write", "-i", "PANEL", "--port", "PORT"};
+        const QStringList fast{"--settings", "57600,e,8,1"};
+        QTest::newRow("normal panel, read") << panel << read << 0 << "" << 10000;
+        QTest::newRow("normal panel, write") << panel << write << 0 << "" << 10000;
+        QTest::newRow("late answers at 19200")
+            << panel + QStringList{"--fault-late", "80-130"} << read << -1 << "" << 20000;
+        QTest::newRow("late answers at 57600")
+            << panel + fast + QStringList{"--fault-late", "20-25"} << read + fast << -1 << ""
+            << 20000;
+        QTest::newRow("late echoes and one refused chunk")
+            << panel + QStringList{"--fault-late",     "80-130", "--fault-exception", "4",
+                                   "--fault-register", "0x1000"}
+            << write << 1 << "Writing to Annunciator Error: " << 20000;
+        QTest::newRow("echoing line, read")
+            << QStringList{"--fault-echo"} << read << 1
+            << "not accepted (answer for another request) to read register 0x0000" << 10000;
+        QTest::newRow("echoing line, write")
+            << QStringList{"--fault-echo"} << write << 1
+            << "not accepted (answer for another request) to write register 0x1100" << 10000;
+        QTest::newRow("another slave's answer")
+            << QStringList{"--fault-alter", "address", "--slave", "3"}
+            << read + QStringList{"--slave", "3"} << 1 << "(answer from slave 4)" << 10000;
+        QTest::newRow("wrong byte count")
+            << QStringList{"--fault-alter", "byte-count", "--fault-register", "0x1100"} << read << 1
+            << "(answer for another request) to read register 0x1100" << 10000;
+        QTest::newRow("wrong echoed register")
+            << QStringList{"--fault-alter", "register", "--fault-register", "0x1000"} << write << 1
+            << "(answer for another request) to write register 0x1000" << 10000;
+        // Six tries of at most 74 + 147 + 20 ms each.
+        QTest::newRow("endless stream") << QStringList{"--fault-stream"} << read << 1
+                                        << "(answer longer than 256 bytes)" << 3000;
+    }
+    void misbehavingPeers() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QFETCH(int, withinMs);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.dat");
+        const QString out = dir.filePath("out.dat");
+        QVERIFY(QFile::copy(Fixture("commissioned40.dat"), state));
+        simArgs.replaceInStrings(QRegularExpression("^STATE$"), state);
+        Sim sim(simArgs);
+        QVERIFY(sim.Ready());
+        args.replaceInStrings(QRegularExpression("^PORT$"), sim.Link());
+        args.replaceInStrings(QRegularExpression("^OUT$"), out);
+        args.replaceInStrings(QRegularExpression("^PANEL$"), Fixture("commissioned40.dat"));
+
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = RunCli(args);
+        QVERIFY2(clock.elapsed() < withinMs, qPrintable(QString::number(clock.elapsed())));
+        if (status >= 0)
+            QCOMPARE(r.status, status);
+        QVERIFY2(r.status == 0 || r.status == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (r.status == 0 && args.first() == "read")
+            QCOMPARE(Contents(out), Contents(Fixture("commissioned40.dat")));
+        if (r.status == 1)
+            QVERIFY(!QFile::exists(out));
+    }
+
+    // A client killed in the middle of an exchange never restores the line's settings; the next
+    // one still opens it.
+    void reopenAfterAKilledClient() {
+        Sim sim({"--fault-silent"});
+        QVERIFY(sim.Ready());
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->path());
+        killed.setProcessEnvironment(env);
+        killed.setReadChannel(QProcess::StandardError);
+        killed.start(kCli, {"read", "--port", sim.Link(), "-o", "/dev/null", "--verbose"});
+        // The first request is on its way: the port is open and set up.
+        QByteArray err;
+        while (!err.contains(" tx ") && killed.waitForReadyRead(10000))
+            err += killed.readAllStandardError();
+        QVERIFY2(err.contains(" tx "), err.constData());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(5000));
+
+        const Run r = RunCli({"read", "--port", sim.Link(), "-o", "/dev/null/x"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("the panel did not answer"), qPrintable(r.err));
     }
 
     void portInUse() {

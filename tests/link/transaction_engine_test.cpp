@@ -1,4 +1,6 @@
 #include "link/transaction_engine.h"
+
+#include "link/answer_check.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/virtual_clock.h"
 
@@ -32,6 +34,20 @@ struct Rig {
     TransactionEngine engine{peer, timer};
 
     explicit Rig(int charTime) { engine.CharTime = charTime; }
+};
+
+// The same with the deadline of a try on virtual time too, and a known baud rate.
+struct BoundedRig {
+    VirtualClock clock;
+    VirtualTimer timer{clock};
+    VirtualTimer deadline{clock};
+    ScriptedPeer peer{clock};
+    TransactionEngine engine{peer, timer, &deadline};
+
+    BoundedRig() {
+        engine.CharTime = 20;
+        engine.Baud = 9600;
+    }
 };
 
 Bytes Head(const Bytes& b, int n) {
@@ -249,6 +265,85 @@ private slots:
         QFETCH(int, frameLength);
         QFETCH(int, wait);
         QCOMPARE(pelmora::FirstWaitFor(charTime, static_cast<std::size_t>(frameLength)), wait);
+    }
+
+    void tryDeadline_data() {
+        QTest::addColumn<int>("charTime");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("deadline");
+        // First wait, 256 characters of 11 bits, the silence.
+        QTest::newRow("9600") << 20 << 9600 << 74 + 294 + 20;
+        QTest::newRow("19200") << 20 << 19200 << 74 + 147 + 20;
+        QTest::newRow("57600") << 4 << 57600 << 15 + 49 + 4;
+        QTest::newRow("baud unknown: characters from the silence") << 20 << 0 << 74 + 1463 + 20;
+    }
+    void tryDeadline() {
+        QFETCH(int, charTime);
+        QFETCH(int, baud);
+        QFETCH(int, deadline);
+        QCOMPARE(pelmora::TryDeadlineFor(charTime, baud, kReadRequest.size() + 2), deadline);
+    }
+
+    // A line that never falls silent: the try ends at its deadline, keeping one byte more than
+    // the largest frame, and so does the next; between them nothing piles up.
+    void endlessStreamEndsAtTheDeadline() {
+        BoundedRig rig;
+        for (int t = 1; t < 2000; ++t)
+            rig.clock.At(t, [&rig, t] { rig.peer.Deliver(static_cast<std::uint8_t>(t)); });
+        const int deadline = pelmora::TryDeadlineFor(20, 9600, 8);
+
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.clock.Now(), deadline);
+        QCOMPARE(rig.engine.RxBuffer.size(), pelmora::kMaxResponseLength + 1);
+        QCOMPARE(rig.engine.RxBuffer.front(), std::uint8_t{1});
+        QVERIFY(rig.engine.ResponseDone);
+
+        rig.clock.RunUntil(deadline + 500); // between exchanges the buffer stays bounded too
+        QCOMPARE(rig.engine.RxBuffer.size(), pelmora::kMaxResponseLength + 1);
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.clock.Now(), 2 * deadline + 500);
+        QCOMPARE(rig.engine.RxBuffer.size(), pelmora::kMaxResponseLength + 1);
+    }
+
+    // Bytes the port held before a try are not part of its response.
+    void heldBytesAreDiscardedBeforeATry() {
+        Rig rig(20);
+        rig.peer.heldUp = true;
+        rig.peer.Send({0x99, 0x98}, 1);
+        rig.clock.RunAll();
+        rig.peer.heldUp = false;
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 3); };
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.engine.RxBuffer, kAnswer);
+    }
+
+    // A request needed two tries: the late answer to its first try still comes, after the
+    // second was answered, and must not pass for the answer to the next request.
+    void lateAnswerToAnEarlierTryIsLetPass() {
+        BoundedRig rig;
+        const Bytes other{0x01, 0x03, 0x10, 0x00, 0x00, 0x02};
+        const Bytes otherAnswer = WithCrc({0x01, 0x03, 0x04, 0x0A, 0x0B, 0x0C, 0x0D});
+        int sent = 0;
+        rig.peer.onFrame = [&](const Bytes& frame) {
+            ++sent;
+            if (frame == WithCrc(other))
+                rig.peer.Send(otherAnswer, 3);
+            else if (sent == 1)
+                rig.peer.Send(kAnswer, 74 + 30 + 100); // a late answer to the first try
+            else
+                rig.peer.Send(kAnswer, 30);
+        };
+        rig.engine.SendFrame(kReadRequest);
+        QVERIFY(rig.engine.RxBuffer.empty());
+        rig.engine.SendFrame(kReadRequest);
+        QCOMPARE(rig.engine.RxBuffer, kAnswer);
+        const std::int64_t answered = rig.clock.Now();
+
+        rig.engine.SendFrame(other);
+        QCOMPARE(rig.engine.RxBuffer, otherAnswer);
+        const std::int64_t lateEnd = 74 + 30 + 100 + static_cast<int>(kAnswer.size()) - 1;
+        QVERIFY(answered < lateEnd);
+        QCOMPARE(rig.peer.frames.back().at, lateEnd + pelmora::TryDeadlineFor(20, 9600, 8));
     }
 
     // The window closes in the middle of an exchange: the wait ends at once with no answer,

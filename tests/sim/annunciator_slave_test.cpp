@@ -261,6 +261,46 @@ TEST(AnnunciatorSlave, Faults) {
     }
 }
 
+// Answers that a panel which took the request would never give, each still a sound frame.
+TEST(AnnunciatorSlave, LineFaultsAndAlteredAnswers) {
+    const Bytes readGeneral = WithCrc({0x01, 0x03, 0x11, 0x00, 0x00, 0x05});
+    const Bytes writeGeneral = WithCrc(kGeneralWrite);
+    struct Case {
+        const char* what;
+        FaultPlan faults;
+        Bytes request;
+        std::size_t changedAt; // the one byte before the CRC that differs; 0: see below
+    };
+    FaultPlan address, count, reg;
+    address.alter = "address";
+    count.alter = "byte-count";
+    reg.alter = "register";
+    const Case cases[] = {
+        {"another slave", address, readGeneral, 0},
+        {"byte count", count, readGeneral, 2},
+        {"echoed register", reg, writeGeneral, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Slave s = MakeSlave();
+        const Bytes normal = HandleRequest(s, c.request).answer;
+        s.faults = c.faults;
+        const Bytes altered = HandleRequest(s, c.request).answer;
+        ASSERT_EQ(altered.size(), normal.size());
+        EXPECT_TRUE(FrameCheck(altered));
+        for (std::size_t i = 0; i + 2 < altered.size(); ++i)
+            EXPECT_EQ(altered[i] != normal[i], i == c.changedAt) << i;
+    }
+
+    Slave s = MakeSlave();
+    s.faults.echo = true;
+    EXPECT_EQ(HandleRequest(s, writeGeneral).answer, writeGeneral);
+    EXPECT_EQ(s.device.settings.GeneralFlags, 0x82); // no panel took it
+    s.faults = {};
+    s.faults.stream = true;
+    EXPECT_TRUE(HandleRequest(s, readGeneral).answer.empty());
+}
+
 TEST(AnnunciatorSlave, KeptFieldLeavesTheOthersWritten) {
     Slave s = MakeSlave();
     s.faults.keepField = "AuxFunction(1)";
@@ -335,6 +375,13 @@ TEST(SimOptions, CommandLine) {
         {{"--fault-split", "--split-gap", "100", "--fault-stray", "2", "--stray-gap", "30"}, true},
         {{"--fault-silent", "--fault-bad-crc", "--fault-exception", "4", "--fault-from-try", "2"},
          true},
+        {{"--fault-late", "80-130", "--fault-alter", "byte-count", "--fault-echo",
+          "--fault-stream"},
+         true},
+        {{"--fault-late", "22"}, true},
+        {{"--fault-late", "130-80"}, false},
+        {{"--fault-late", "-5"}, false},
+        {{"--fault-alter", "function"}, false},
         {{"--bogus"}, false},
         {{"extra"}, false},
         {{"--slave"}, false},

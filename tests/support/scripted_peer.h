@@ -50,6 +50,8 @@ public:
         }
     }
 
+    void Discard() override { held_.clear(); }
+
     bool Output(const Bytes& frame) override {
         if (!open)
             return false;

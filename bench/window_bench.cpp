@@ -1,0 +1,238 @@
+// The main window against the command line's engine, in the same run: complete reads of a
+// 40-window panel at 57600 baud from the simulator, which paces every byte at that rate, by the
+// window's own read command and by the engine as pelmora-cli drives it. Then the window with a
+// line that carries bytes without end: how long a read takes to fail, and the CPU the window
+// spends meanwhile and while it idles on that line.
+//
+//   pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]
+#include "link/engine_link.h"
+#include "link/serial_port.h"
+#include "link/transaction_engine.h"
+#include "storage/preferences.h"
+#include "storage/registry.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/application.h"
+#include "ui/main_window.h"
+#include "ui/port_control.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace pelmora;
+
+namespace {
+
+constexpr const char* kSettings = "57600,e,8,1";
+
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Peak resident memory of this process in kB.
+long PeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
+                    const QStringList& extra) {
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(program, QStringList{"--link", link, "--windows", "40", "--settings",
+                                   QString::fromLatin1(kSettings), "--pace"} +
+                           extra);
+    QEventLoop loop;
+    QByteArray out;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput, &loop, [&] {
+        out += sim.readAllStandardOutput();
+        if (out.contains('\n'))
+            loop.quit();
+    });
+    QObject::connect(&sim, &QProcess::finished, &loop, [&] { loop.exit(1); });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
+    return loop.exec() == 0 && out.startsWith("ready ");
+}
+
+void StopSimulator(QProcess& sim) {
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+// The command line's engine: its port set-up, the engine, the read procedure.
+struct EngineSide {
+    SerialPort port;
+    PreciseTimer timer;
+    TransactionEngine engine{port, timer};
+    DeviceLink hooks = EngineLink(engine);
+    ProcedureHooks ui;
+    SettingsModel m;
+
+    EngineSide() {
+        port.RThreshold = 1;
+        port.InputLen = 0;
+        (void)port.SetSettings(QString::fromLatin1(kSettings));
+        engine.Baud = BaudOfSettings(kSettings);
+        engine.CharTime = CharTimeFor(engine.Baud);
+        ui.PortOpen = [this] { return port.PortOpen(); };
+    }
+    // One complete read in milliseconds; below 0 when it failed.
+    double Read() {
+        if (port.SetPortOpen(true))
+            return -1;
+        m.SettingsRead = kFalse;
+        QElapsedTimer t;
+        t.start();
+        ReadFromAnnunciator(m, hooks, ui);
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        port.SetPortOpen(false);
+        return m.SettingsRead != kFalse && m.WindowCount == 40 ? ms : -1;
+    }
+};
+
+// One read by the window's "&Read Settings From Annunciator", with its port opened before.
+double WindowRead(ui::Application& app) {
+    ui::TogglePort(app.Ports);
+    QElapsedTimer t;
+    t.start();
+    app.Form->MReadSettings->trigger();
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const bool ok = app.Form->Status->text() == QLatin1String("Reading OK");
+    ui::TogglePort(app.Ports);
+    return ok ? ms : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QApplication qapp(argc, argv);
+    QString simProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/pelmora-sim"));
+    int runs = 7;
+    int idleMs = 3000;
+    const QStringList args = qapp.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--sim") && i + 1 < args.size()) {
+            simProgram = args[++i];
+        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size()) {
+            idleMs = std::max(100, args[++i].toInt());
+        } else {
+            std::fprintf(stderr, "usage: pelmora-window-bench [--sim PATH] [--runs N] "
+                                 "[--idle-ms MS]\n");
+            return 2;
+        }
+    }
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    WriteRegistryText(RegistryRoot::LocalMachine, kPortMapKey, "COM1", link.toStdString());
+    // The preferences are taken only whole.
+    WriteRegistryText(RegistryRoot::LocalMachine, kPreferencesKey, "CommSettings", kSettings);
+    WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "CommPortNo", 1);
+    WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "SlaveNo", 0);
+    WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "WindowNo", 40);
+
+    QProcess sim;
+    if (!QFileInfo(simProgram).isExecutable() || !StartSimulator(sim, simProgram, link, {})) {
+        std::fprintf(stderr, "pelmora-window-bench: the simulator %s did not start\n",
+                     qPrintable(simProgram));
+        return 2;
+    }
+    bool ok = true;
+    // Taken in turns, so that a change in the machine's load falls on both alike.
+    std::vector<double> engineMs, windowMs;
+    {
+        test::ScriptedDialogs dialogs;
+        ui::Application app;
+        ok = StartApplication(app);
+        ui::TogglePort(app.Ports); // the start opened it
+        EngineSide cli;
+        for (int r = 0; r < runs && ok; ++r) {
+            engineMs.push_back(cli.Read());
+            windowMs.push_back(WindowRead(app));
+            ok = engineMs.back() >= 0 && windowMs.back() >= 0;
+        }
+        app.Form->close();
+    }
+    StopSimulator(sim);
+    const double engine = Median(engineMs), window = Median(windowMs);
+    const double off = 100.0 * (window - engine) / engine;
+    const bool within = off < 3.0;
+    std::printf("40 windows at %s, %d reads each, %s\n", kSettings, runs,
+                ok ? "every read complete" : "SOME READ FAILED");
+    std::printf("  command line's engine median %8.2f ms\n", engine);
+    std::printf("  main window           median %8.2f ms, %+.1f%% (target: within 3%%) %s\n",
+                window, off, within ? "MET" : "MISSED");
+
+    // An endless stream: a read fails within its tries' deadlines, and the window stays idle.
+    if (!StartSimulator(sim, simProgram, link, {QStringLiteral("--fault-stream")})) {
+        std::fprintf(stderr, "pelmora-window-bench: the simulator did not start\n");
+        return 2;
+    }
+    bool calm = true;
+    {
+        test::ScriptedDialogs dialogs;
+        ui::Application app;
+        (void)StartApplication(app); // its read starts the stream, and fails
+        const long peakBefore = PeakKb();
+        double cpu = CpuMs();
+        QElapsedTimer t;
+        t.start();
+        app.Form->MReadSettings->trigger();
+        const double readMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        const double readCpu = 100.0 * (CpuMs() - cpu) / readMs;
+        const bool failed = app.Form->Status->text() == QLatin1String("Reading Error");
+
+        cpu = CpuMs();
+        t.start();
+        QEventLoop idle;
+        QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double idleCpu = 100.0 * (CpuMs() - cpu) / static_cast<double>(t.elapsed());
+        const long peakAfter = PeakKb();
+        app.Form->close();
+
+        calm = failed && readCpu < 10.0 && idleCpu < 10.0;
+        std::printf("endless stream at %s:\n", kSettings);
+        std::printf("  read: %s after %.0f ms, CPU %.1f%% of a core\n",
+                    failed ? "Reading Error" : "NOT FAILED", readMs, readCpu);
+        std::printf("  idle for %d ms: CPU %.1f%% of a core (target: below 10%%) %s\n", idleMs,
+                    idleCpu, readCpu < 10.0 && idleCpu < 10.0 ? "MET" : "MISSED");
+        std::printf("  peak memory %ld kB before the read, %ld kB after the idle time\n",
+                    peakBefore, peakAfter);
+    }
+    StopSimulator(sim);
+    return ok && within && calm ? 0 : 1;
+}

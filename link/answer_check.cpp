@@ -1,0 +1,57 @@
+#include "link/answer_check.h"
+
+#include "link/modbus_crc.h"
+#include "link/register_map.h"
+
+#include <cstdio>
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::uint8_t kExceptionBit = 0x80;
+constexpr std::size_t kReadHeaderAndCrc = 5; // address, function, byte count, CRC
+
+std::string Hex2(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+    return text;
+}
+
+bool SameBytes(const Bytes& a, const Bytes& b, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string AnswerProblem(const Bytes& request, const Bytes& rx) {
+    if (rx.empty())
+        return "no answer";
+    if (rx.size() > kMaxResponseLength)
+        return "answer longer than 256 bytes";
+    if (!FrameCheck(rx))
+        return kWrongCrc;
+    if (rx.size() < 4 || request.size() < 6)
+        return "answer for another request";
+    if (request[0] != 0 && rx[0] != request[0])
+        return "answer from slave " + std::to_string(rx[0]);
+    if (rx[1] == (request[1] | kExceptionBit))
+        return kExceptionPrefix + Hex2(rx[2]);
+    if (rx[1] != request[1])
+        return "answer for another request";
+    if (request[1] == kReadHoldingRegisters) {
+        const std::size_t quantity = static_cast<std::size_t>(request[4] << 8 | request[5]);
+        if (rx[2] != 2 * quantity || rx.size() != kReadHeaderAndCrc + 2 * quantity)
+            return "answer for another request";
+        return {};
+    }
+    // A write is echoed: address, function, first register and quantity.
+    if (rx.size() != kWriteEchoLength || !SameBytes(rx, request, 2, 6))
+        return "answer for another request";
+    return {};
+}
+
+} // namespace pelmora

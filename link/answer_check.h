@@ -1,0 +1,26 @@
+// Whether a response answers the request it followed, and if not, why: the one home of the
+// reasons a try fails, for the procedures and the command line's trace alike.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <cstddef>
+#include <string>
+
+namespace pelmora {
+
+// The largest RTU frame; a longer response is noise or several answers run together.
+inline constexpr std::size_t kMaxResponseLength = 256;
+
+// The reasons a caller may tell apart; the others are for people.
+inline constexpr const char* kWrongCrc = "wrong CRC";
+inline constexpr const char* kExceptionPrefix = "exception ";
+
+// Empty when `rx` answers `request` (sent without its CRC) as a panel that took it would:
+// for a read, its address, function 3, twice the quantity as byte count and the length that
+// follows from it; for a write, the echo of address, function 16, first register and quantity.
+// Otherwise the reason, such as "no answer" or "exception 04". A request to address 0 takes an
+// answer under any address, since a panel answers it under its own.
+std::string AnswerProblem(const Bytes& request, const Bytes& rx);
+
+} // namespace pelmora
