@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libmodbus-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -81,6 +82,8 @@ case "$cmd" in
     run_ctest build/default
     build_asan
     run_ctest build/asan
+    say "Windows build of the Qt-free libraries, tests under Wine"
+    tests/windows/run.sh
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     ;;
   demo)
