@@ -17,9 +17,8 @@ class WindowsWholeFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("pelmora-" + std::string(::testing::UnitTest::GetInstance()
-                                             ->current_test_info()
-                                             ->name()));
+               ("pelmora-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -46,8 +45,10 @@ TEST_F(WindowsWholeFile, ReadsWithinTheLimit) {
         std::string text;
         bool truncated;
     };
-    const Case cases[] = {{100, "1\r\n2\r\n3\r\n", false}, {9, "1\r\n2\r\n3\r\n", false},
-                          {4, "1\r\n2", true},              {0, "", true}};
+    const Case cases[] = {{100, "1\r\n2\r\n3\r\n", false},
+                          {9, "1\r\n2\r\n3\r\n", false},
+                          {4, "1\r\n2", true},
+                          {0, "", true}};
     for (const Case& c : cases) {
         const FileRead r = ReadFileStart(file, c.limit);
         EXPECT_TRUE(r.ok) << c.limit;
