@@ -50,8 +50,9 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 appstreamcli validate --no-net "$unpacked/$metainfo" >/dev/null ||
   fail "appstreamcli validate: $(appstreamcli validate --no-net "$unpacked/$metainfo")"
-desktop=$(desktop-file-validate "$unpacked/usr/share/applications/pelmora.desktop" 2>&1) &&
-  [ -z "$desktop" ] || fail "desktop-file-validate: $desktop"
+desktop=$(desktop-file-validate "$unpacked/usr/share/applications/pelmora.desktop" 2>&1) ||
+  fail "desktop-file-validate: $desktop"
+[ -z "$desktop" ] || fail "desktop-file-validate: $desktop"
 echo "check_package: AppStream data and desktop entry valid"
 
 sudo=()

@@ -29,8 +29,9 @@ TEST(DisplayCheck, WhichStartsNeedADisplay) {
     for (const Case& c : cases) {
         const auto message = MissingDisplayMessage(c.platform, c.display, c.wayland);
         EXPECT_EQ(message.has_value(), c.refused) << c.platform << "|" << c.display;
-        if (message)
+        if (message) {
             EXPECT_NE(message->find("needs a desktop session"), std::string::npos);
+        }
     }
 }
 
