@@ -13,14 +13,16 @@ PACKAGES=(
   libgtest-dev libgmock-dev libmodbus-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 say() { printf '== %s\n' "$*" >&2; }
 die() { printf 'dev.sh: %s\n' "$*" >&2; exit 1; }
 
+# setup [extra packages...]: installs whatever of PACKAGES and the extra ones is missing.
 setup() {
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -81,16 +83,23 @@ case "$cmd" in
     run_ctest build/default
     build_asan
     run_ctest build/asan
+    say "Windows build of the Qt-free libraries, tests under Wine"
+    tests/windows/run.sh
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     ;;
   demo)
+    # The window cannot show without a display; say so before building anything.
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      die "the demo shows the Pelmora window and needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set); pelmora-cli and pelmora-sim work without one"
+    fi
     setup
     build_main
     if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
     say "built into build/default; the demo needs the simulator and the main window, not there yet"
     ;;
   package)
-    setup
+    # The checkers only the package needs.
+    setup lintian appstream desktop-file-utils man-db
     build_main
     say "Debian package in build/package"
     (cd build/default && cpack -B "$ROOT/build/package" >/dev/null) || die "cpack failed"

@@ -1,9 +1,23 @@
 // Program entry: the application record, the main window and the event loop.
+#include "app/display_check.h"
 #include "ui/application.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <iostream>
+
 int main(int argc, char* argv[]) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (const auto missing = pelmora::MissingDisplayMessage(
+            pelmora::ChosenPlatform(argc, argv, std::getenv("QT_QPA_PLATFORM")),
+            display ? display : "", wayland ? wayland : "")) {
+        std::cerr << *missing << '\n';
+        return 1;
+    }
+#endif
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     pelmora::ui::Application app;

@@ -1,5 +1,6 @@
 #include "cli/port_doctor.h"
 
+#include "link/port_permission.h"
 #include "link/serial_port.h"
 
 #include <QFile>
@@ -9,35 +10,7 @@
 
 #include <cerrno>
 
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace pelmora {
-
-QString PermissionProblem(const QString& path) {
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    if (::access(name.constData(), R_OK | W_OK) == 0 || errno != EACCES)
-        return {};
-    struct stat st {};
-    QString owner;
-    if (::stat(name.constData(), &st) == 0) {
-        if (const struct group* g = ::getgrgid(st.st_gid))
-            owner = QString::fromLocal8Bit(g->gr_name);
-    }
-    if (owner.isEmpty() || owner == QLatin1String("root"))
-        return QStringLiteral("no permission to use the device");
-    return QStringLiteral("no permission: join the group %1 (sudo usermod -aG %1 $USER, then "
-                          "log in again)")
-        .arg(owner);
-#else
-    Q_UNUSED(path);
-    return {};
-#endif
-}
 
 QString OpenProblem(int errorNumber, const QString& description, const QString& path) {
     if (!QFileInfo::exists(path))

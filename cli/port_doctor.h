@@ -29,10 +29,6 @@ PortReport ExaminePort(int commPort);
 // The report as text: one line a port, details indented below it.
 QString FormatPortReports(const std::vector<PortReport>& reports);
 
-// The words for a device that exists but refuses us: "no permission: ..." with the group that
-// owns it, or empty when we have the rights.
-QString PermissionProblem(const QString& path);
-
 // Why a port cannot be opened, from the port's error: "not there", "in use by another
 // program", "no permission: join the group ..." or the system's own text.
 QString OpenProblem(int errorNumber, const QString& description, const QString& path);

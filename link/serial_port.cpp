@@ -1,5 +1,7 @@
 #include "link/serial_port.h"
 
+#include "link/port_permission.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -224,8 +226,11 @@ CommResult SerialPort::Open() {
         if (e == QSerialPort::PermissionError) {
 #ifdef Q_OS_UNIX
             // Locked or busy means another program has it; no access at all is a rights matter.
-            if (::access(QFile::encodeName(*path).constData(), R_OK | W_OK) != 0)
-                return Error(kErrPortOpenFailed, QStringLiteral("%1: %2").arg(where, text));
+            if (::access(QFile::encodeName(*path).constData(), R_OK | W_OK) != 0) {
+                const QString rights = PermissionProblem(*path);
+                return Error(kErrPortOpenFailed,
+                             QStringLiteral("%1: %2").arg(where, rights.isEmpty() ? text : rights));
+            }
 #endif
             return Error(kErrPortAlreadyOpen, QStringLiteral("Port already open"));
         }
