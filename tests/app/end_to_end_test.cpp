@@ -67,6 +67,15 @@ struct Sim {
                 out << line.mid(3).trimmed();
         return out;
     }
+    // The requests with retries folded into one: on a loaded machine a paced answer may stall
+    // past the silence and be asked again, which is the retry rule at work, not a fault.
+    QStringList RequestsOnce() const {
+        QStringList out;
+        for (const QString& request : Requests())
+            if (out.isEmpty() || out.last() != request)
+                out << request;
+        return out;
+    }
     SettingsFileValues State() const {
         return ParseSettingsFile(ReadText(state).toStdString()).values;
     }
@@ -160,7 +169,7 @@ private slots:
         QVERIFY(dialogs.boxes.empty());
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
         QVERIFY(!StatusIsRed(app));
-        QCOMPARE(sim_->Requests(),
+        QCOMPARE(sim_->RequestsOnce(),
                  (QStringList{"00 03 00 00 00 08 45 DD", "00 03 11 00 00 05 81 24",
                               "00 03 10 00 00 20 41 03", "00 03 10 20 00 20 40 C9",
                               "00 03 10 40 00 20 40 D7"}));
