@@ -38,6 +38,26 @@ bool Fail(std::string& error, const std::string& message) {
     return false;
 }
 
+// Names the option as typed; one letter of a group such as -panel.dat also names the group,
+// and a group that looks like a file name gets the way to give it.
+std::string UnknownOption(const std::vector<std::string>& args, const std::string& name) {
+    if (name.size() > 1)
+        return "unknown option --" + name;
+    std::string message = "unknown option -" + name;
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg.size() <= 2 || arg[0] != '-' || arg[1] == '-' ||
+            arg.find(name) == std::string::npos)
+            continue;
+        message += " in " + arg;
+        if (arg.find_first_of("./") != std::string::npos)
+            message += "; a file name that starts with - goes after --";
+        break;
+    }
+    return message;
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const std::string& port) {
@@ -71,8 +91,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
-    if (!parser.parse(list)) {
-        // Qt's sentence ("Unknown option 'x'.") as one of ours.
+    if (!parser.parse(list) && !parser.unknownOptionNames().isEmpty())
+        return Fail(error, UnknownOption(args, parser.unknownOptionNames().front().toStdString()));
+    if (!parser.errorText().isEmpty()) {
+        // Qt's sentence ("Missing value after '-o'.") as one of ours.
         QString text = parser.errorText();
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
