@@ -1,5 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <QCommandLineParser>
+#include <QFile>
+
 #include <cctype>
 #include <charconv>
 
@@ -35,6 +38,26 @@ bool Fail(std::string& error, const std::string& message) {
     return false;
 }
 
+// Names the option as typed; one letter of a group such as -panel.dat also names the group,
+// and a group that looks like a file name gets the way to give it.
+std::string UnknownOption(const std::vector<std::string>& args, const std::string& name) {
+    if (name.size() > 1)
+        return "unknown option --" + name;
+    std::string message = "unknown option -" + name;
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg.size() <= 2 || arg[0] != '-' || arg[1] == '-' ||
+            arg.find(name) == std::string::npos)
+            continue;
+        message += " in " + arg;
+        if (arg.find_first_of("./") != std::string::npos)
+            message += "; a file name that starts with - goes after --";
+        break;
+    }
+    return message;
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const std::string& port) {
@@ -50,80 +73,75 @@ std::optional<int> ComPortNumber(const std::string& port) {
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std::string& error) {
     out = CliOptions{};
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (name.rfind("--", 0) == 0) {
-            if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name.resize(eq);
-            }
-        } else if (name.empty() || name[0] != '-' || name == "-") {
-            positional.push_back(name);
-            continue;
-        }
-        const auto value = [&](std::string& into) {
-            if (inlineValue) {
-                into = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size())
-                return Fail(error, "option " + name + " needs a value");
-            into = args[++i];
-            return true;
-        };
-        const auto flag = [&](bool& into) {
-            if (inlineValue)
-                return Fail(error, "option " + name + " takes no value");
-            into = true;
-            return true;
-        };
-        bool ok = true;
-        std::string text;
-        if (name == "--help" || name == "-h") {
-            ok = flag(out.help);
-        } else if (name == "--version") {
-            ok = flag(out.version);
-        } else if (name == "--verbose" || name == "-v") {
-            ok = flag(out.verbose);
-        } else if (name == "--verify") {
-            ok = flag(out.verify);
-        } else if (name == "--port") {
-            ok = value(out.port);
-            if (ok && out.port.empty())
-                return Fail(error, "--port needs COM1 to COM8 or a device path");
-        } else if (name == "--settings") {
-            ok = value(out.settings);
-        } else if (name == "--slave") {
-            ok = value(text);
-            const std::optional<int> n = Number(text);
-            if (ok && (!n || *n < 0 || *n > 255))
-                return Fail(error, "--slave needs an address from 0 to 255, not \"" + text + "\"");
-            out.slave = n;
-        } else if (name == "-o" || name == "--output") {
-            ok = value(out.output);
-        } else if (name == "-i" || name == "--input") {
-            ok = value(out.input);
-        } else if (name == "--format") {
-            ok = value(text);
-            if (ok && text == "text")
-                out.format = ReportFormat::Text;
-            else if (ok && text == "csv")
-                out.format = ReportFormat::Csv;
-            else if (ok && text == "html")
-                out.format = ReportFormat::Html;
-            else if (ok)
-                return Fail(error, "--format needs text, csv or html, not \"" + text + "\"");
-        } else {
-            return Fail(error, "unknown option " + name);
-        }
-        if (!ok)
-            return false;
+    using Names = QStringList;
+    const QCommandLineOption help(Names{"h", "help"});
+    const QCommandLineOption version("version");
+    const QCommandLineOption verbose(Names{"v", "verbose"});
+    const QCommandLineOption quiet(Names{"q", "quiet"});
+    const QCommandLineOption verify("verify");
+    const QCommandLineOption port("port", {}, "PORT");
+    const QCommandLineOption settings("settings", {}, "S");
+    const QCommandLineOption slave("slave", {}, "N");
+    const QCommandLineOption output(Names{"o", "output"}, {}, "FILE");
+    const QCommandLineOption input(Names{"i", "input"}, {}, "FILE");
+    const QCommandLineOption format("format", {}, "FORMAT");
+    QCommandLineParser parser;
+    parser.addOptions(
+        {help, version, verbose, quiet, verify, port, settings, slave, output, input, format});
+    QStringList list{QStringLiteral("pelmora-cli")};
+    for (const std::string& arg : args)
+        list << QFile::decodeName(QByteArray::fromStdString(arg));
+    if (!parser.parse(list) && !parser.unknownOptionNames().isEmpty())
+        return Fail(error, UnknownOption(args, parser.unknownOptionNames().front().toStdString()));
+    if (!parser.errorText().isEmpty()) {
+        // Qt's sentence ("Missing value after '-o'.") as one of ours.
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        if (!text.isEmpty())
+            text[0] = text[0].toLower();
+        return Fail(error, text.toStdString());
+    }
+    const auto text = [&parser](const QCommandLineOption& option) {
+        return QFile::encodeName(parser.value(option)).toStdString();
+    };
+    out.help = parser.isSet(help);
+    out.version = parser.isSet(version);
+    out.verbose = parser.isSet(verbose);
+    out.quiet = parser.isSet(quiet);
+    out.verify = parser.isSet(verify);
+    out.port = text(port);
+    out.settings = text(settings);
+    out.output = text(output);
+    out.input = text(input);
+    if (parser.isSet(port) && out.port.empty())
+        return Fail(error, "--port needs COM1 to COM8 or a device path");
+    if (parser.isSet(slave)) {
+        const std::string value = text(slave);
+        const std::optional<int> n = Number(value);
+        if (!n || *n < 0 || *n > 255)
+            return Fail(error, "--slave needs an address from 0 to 255, not \"" + value + "\"");
+        out.slave = n;
+    }
+    if (parser.isSet(format)) {
+        const std::string value = text(format);
+        if (value == "text")
+            out.format = ReportFormat::Text;
+        else if (value == "csv")
+            out.format = ReportFormat::Csv;
+        else if (value == "html")
+            out.format = ReportFormat::Html;
+        else if (value == "json")
+            out.format = ReportFormat::Json;
+        else
+            return Fail(error, "--format needs text, csv, html or json, not \"" + value + "\"");
     }
     if (out.help || out.version)
         return true;
 
+    std::vector<std::string> positional;
+    for (const QString& arg : parser.positionalArguments())
+        positional.push_back(QFile::encodeName(arg).toStdString());
     if (positional.empty())
         return Fail(error, "no command given");
     const std::optional<CliCommand> command = CommandOf(positional.front());
@@ -144,57 +162,71 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                                                    : "show needs a settings file"));
     if (!device && (!out.port.empty() || !out.settings.empty() || out.slave))
         return Fail(error, "--port, --settings and --slave go with read and write only");
-    if (out.command != CliCommand::Read && !out.output.empty())
+    if (out.command != CliCommand::Read && parser.isSet(output))
         return Fail(error, "-o goes with read only");
-    if (out.command != CliCommand::Write && (!out.input.empty() || out.verify))
+    if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
         return Fail(error, "-i and --verify go with write only");
     if (out.command == CliCommand::Read && out.output.empty())
         return Fail(error, "read needs -o FILE.dat");
     if (out.command == CliCommand::Write && out.input.empty())
         return Fail(error, "write needs -i FILE.dat");
-    if (out.command != CliCommand::Show && out.format != ReportFormat::Text)
-        return Fail(error, "--format goes with show only");
+    const bool diffFormat = out.format == ReportFormat::Text || out.format == ReportFormat::Json;
+    if (out.command == CliCommand::Diff && !diffFormat)
+        return Fail(error, "diff gives text or json only");
+    if (out.command != CliCommand::Show && out.command != CliCommand::Diff && parser.isSet(format))
+        return Fail(error, "--format goes with show and diff only");
     if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
         return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + out.port + "\"");
     return true;
 }
 
 std::string CliUsage() {
-    return R"(Usage: pelmora-cli COMMAND [options]
+    return R"(Usage: pelmora-cli COMMAND [OPTION]... [FILE]...
 Reads, writes and reports the settings of a Pelmora alarm annunciator, with the same device
 link and settings files as the Pelmora window.
 
 Commands:
-  read --port PORT [--settings S] [--slave N] -o FILE.dat
+  read [--port PORT] [--settings S] [--slave N] [-v] [-q] -o FILE.dat
                         read the panel's settings and save them as a settings file; the old
-                        file is replaced only once the new one is complete; -o - writes the
-                        file to standard output (the status line then goes to standard error)
-  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--verify]
-                        write a settings file to the panel; with --verify read the panel back
-                        and list every setting that differs
-  show FILE.dat [--format text|csv|html]
+                        file is replaced only once the new one is complete
+  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--verify] [-v] [-q]
+                        write a settings file to the panel
+  show FILE.dat [--format text|csv|html|json]
                         every setting with its meaning, for a commissioning record
-  diff A.dat B.dat      the settings that differ between two files
+  diff A.dat B.dat [--format text|json] [-q]
+                        the settings that differ between two files (A -> B)
   ports                 COM1 to COM8: the device each stands for, the adapter, and why a port
                         cannot be opened
 
 Options:
+  -o, --output FILE     read: the settings file to save; - writes it to standard output
+  -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
                         /dev/ttyUSB7), or a device path such as /dev/ttyS0
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
                         (port, settings and address default to the Pelmora window's own)
+  --verify              write: read the panel back and list every setting that differs
+                        (file -> panel)
+  --format FORMAT       show: text (default), csv, html or json; diff: text or json
+                        (the JSON is described in man pelmora-cli)
   -v, --verbose         print every frame sent and received in hexadecimal with its time
+  -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show
   -h, --help            this text
   --version             the version
+
+An option takes its value as the next argument, attached (-oFILE) or after "="
+(--output=FILE); "--" ends the options, so a file name after it may start with "-".
+Data (files, reports, differences) goes to standard output; status lines, progress, frames
+and errors go to standard error.
 
 Settings files must be regular files: a folder, a device or a named pipe is refused, and a
 file is read no further than its first MiB.
 
 Exit status:
-  0  success
+  0  success; diff: the files hold the same settings
   1  the panel did not answer or refused, the port cannot be opened, or --verify found a
-     difference
+     difference; diff: the files differ
   2  the command line was not understood
   3  a settings file is invalid or cannot be read or written, or standard output cannot be
      written (a full disk, a closed pipe, a file size limit)

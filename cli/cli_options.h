@@ -1,4 +1,5 @@
-// The command line of pelmora-cli: subcommands, their options and the usage text. Plain C++.
+// The command line of pelmora-cli: subcommands, their options and the usage text. The options
+// follow the usual conventions ("--", -oFILE, --output=FILE) through Qt's own parser.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@ enum class CliCommand { None, Read, Write, Show, Diff, Ports };
 // Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDevice = 1;  // the panel did not answer, refused, or the port failed
+inline constexpr int kExitDiffer = 1;  // diff: the files differ, as diff and cmp say it
 inline constexpr int kExitUsage = 2;   // the command line was not understood
 inline constexpr int kExitBadFile = 3; // a file is invalid or cannot be read or written, standard
                                        // output included
@@ -19,7 +21,7 @@ inline constexpr int kExitBadFile = 3; // a file is invalid or cannot be read or
 // The file name that stands for standard output.
 inline constexpr const char* kStandardStream = "-";
 
-enum class ReportFormat { Text, Csv, Html };
+enum class ReportFormat { Text, Csv, Html, Json };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -32,6 +34,7 @@ struct CliOptions {
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two
     bool verbose = false;
+    bool quiet = false; // no status lines; errors and warnings still show
     bool help = false;
     bool version = false;
 };

@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/device_session.h"
 #include "cli/port_doctor.h"
+#include "cli/report_json.h"
 #include "cli/settings_report.h"
 #include "link/serial_port.h"
 #include "storage/preferences.h"
@@ -31,6 +32,12 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
+// Status lines go to standard error, so standard output holds only data; --quiet drops them.
+void Status(const CliOptions& o, const std::string& line) {
+    if (!o.quiet)
+        std::cerr << line << "\n";
+}
+
 struct LoadedFile {
     int status = kExitOk;
     SettingsFileValues values;
@@ -52,9 +59,8 @@ int Show(const CliOptions& o) {
     const LoadedFile file = LoadFile(o.files[0]);
     if (file.status != kExitOk)
         return file.status;
-    const std::string title =
-        "Pelmora settings: " +
-        QFileInfo(QString::fromStdString(o.files[0])).fileName().toStdString();
+    const std::string name = QFileInfo(QString::fromStdString(o.files[0])).fileName().toStdString();
+    const std::string title = "Pelmora settings: " + name;
     switch (o.format) {
     case ReportFormat::Text:
         std::cout << FormatReportText(file.values, title);
@@ -64,6 +70,9 @@ int Show(const CliOptions& o) {
         break;
     case ReportFormat::Html:
         std::cout << FormatReportHtml(file.values, title);
+        break;
+    case ReportFormat::Json:
+        std::cout << FormatReportJson(file.values, name);
         break;
     }
     return kExitOk;
@@ -78,11 +87,13 @@ int Diff(const CliOptions& o) {
         return b.status;
     const int points = std::max(ReportPointCount(a.values), ReportPointCount(b.values));
     const std::vector<SettingDifference> differences = DiffSettings(a.values, b.values, points);
-    if (differences.empty())
-        std::cout << "No differences\n";
+    if (o.format == ReportFormat::Json)
+        std::cout << FormatDifferencesJson(differences, o.files[0], o.files[1]);
+    else if (differences.empty())
+        Status(o, "No differences");
     else
         std::cout << FormatDifferences(differences);
-    return kExitOk;
+    return differences.empty() ? kExitOk : kExitDiffer;
 }
 
 // Port numbers stand for the devices the window's port map names.
@@ -121,7 +132,7 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     }
     setup.slave = o.slave.value_or(preferences.SlaveNo);
     setup.verbose = o.verbose;
-    setup.progress = ::isatty(STDERR_FILENO) != 0;
+    setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
     return true;
 }
 
@@ -151,8 +162,7 @@ int Read(const CliOptions& o) {
     // The file carries every point as read; the set-all box of a window is not involved.
     if (!SaveFile(o.output, FormatSettingsFile(TakeSettingsFileValues(m, false))))
         return kExitBadFile;
-    // With the file on standard output, the status line must not go into it.
-    (o.output == kStandardStream ? std::cerr : std::cout) << read.status << "\n";
+    Status(o, read.status);
     return kExitOk;
 }
 
@@ -168,7 +178,7 @@ int Write(const CliOptions& o) {
     const DeviceOutcome write = WritePanel(m, setup);
     if (!write.ok)
         return Fail(kExitDevice, write.error);
-    std::cout << write.status << "\n";
+    Status(o, write.status);
     if (!o.verify)
         return kExitOk;
 
@@ -193,7 +203,7 @@ int Write(const CliOptions& o) {
                                      (differences.size() == 1 ? " setting" : " settings") +
                                      " (file -> panel)");
     }
-    std::cout << "Verified: the panel holds the file's settings\n";
+    Status(o, "Verified: the panel holds the file's settings");
     return kExitOk;
 }
 
@@ -206,7 +216,8 @@ int Ports() {
     return kExitOk;
 }
 
-int RunCommand(int argc, char** argv) {
+// `command` is left as what the command line asked for, None when it was not understood.
+int RunCommand(int argc, char** argv, CliCommand& command) {
     CliOptions o;
     std::string error;
     if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
@@ -222,6 +233,7 @@ int RunCommand(int argc, char** argv) {
         return kExitOk;
     }
     QCoreApplication app(argc, argv);
+    command = o.command;
     switch (o.command) {
     case CliCommand::Show:
         return Show(o);
@@ -278,13 +290,14 @@ private:
 };
 
 // Whatever went to standard output must have arrived: a full disk, a closed pipe or a file size
-// limit ends the run with one line and the status of a file that cannot be written.
-int CheckStandardOutput(CheckedOutput& out, int status) {
+// limit ends the run with one line and the status of a file that cannot be written, unless the
+// run had already failed for another reason. A diff whose list was lost has not succeeded.
+int CheckStandardOutput(CheckedOutput& out, int status, bool failed) {
     std::cout.flush();
     if (out.error().empty())
         return status;
     Fail(kExitBadFile, "cannot write to standard output: " + out.error());
-    return status == kExitOk ? kExitBadFile : status;
+    return failed ? status : kExitBadFile;
 }
 
 } // namespace
@@ -297,10 +310,13 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     CheckedOutput out;
     std::streambuf* const original = std::cout.rdbuf(&out);
-    const int status = RunCommand(argc, argv);
+    CliCommand command = CliCommand::None;
+    const int status = RunCommand(argc, argv, command);
+    const bool failed =
+        status != kExitOk && !(command == CliCommand::Diff && status == kExitDiffer);
     if (const std::optional<std::string> notice = PreferencesResetNotice())
         std::cerr << kProgram << ": " << *notice << "\n";
-    const int final = CheckStandardOutput(out, status);
+    const int final = CheckStandardOutput(out, status, failed);
     std::cout.rdbuf(original);
     return final;
 }

@@ -100,7 +100,8 @@ std::vector<ReportRow> GeneralRows(const SettingsFileValues& v) {
     const auto bit = [f](int mask) { return (f & mask) != 0; };
     std::vector<ReportRow> rows = {
         {0, kAlarmWindows, v.WindowCount, std::to_string(v.WindowCount)},
-        {0, kCaptionInternalBuzzer, bit(FlagBuzzerOff), OnOff(!bit(FlagBuzzerOff))},
+        // The panel's bit says "off"; the value says "on" as every other On/Off row does.
+        {0, kCaptionInternalBuzzer, !bit(FlagBuzzerOff), OnOff(!bit(FlagBuzzerOff))},
         {0, kCaptionAutoAlarmSilence, bit(FlagAutoAlarmSilence), OnOff(bit(FlagAutoAlarmSilence))},
         {0, "Alarm Silence Delay", v.AlarmSilenceDelay, Seconds(v.AlarmSilenceDelay)},
         {0, kCaptionAutoAcknowledge, bit(FlagAutoAcknowledge), OnOff(bit(FlagAutoAcknowledge))},
@@ -228,7 +229,8 @@ std::vector<SettingDifference> DiffSettings(const SettingsFileValues& a,
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (x[i].value == y[i].value && x[i].meaning == y[i].meaning)
                 continue;
-            out.push_back({x[i].point, x[i].setting, x[i].meaning, y[i].meaning});
+            out.push_back(
+                {x[i].point, x[i].setting, x[i].meaning, y[i].meaning, x[i].value, y[i].value});
         }
     };
     compare(GeneralRows(a), GeneralRows(b));

@@ -14,7 +14,7 @@ namespace pelmora {
 struct ReportRow {
     int point = 0;
     std::string setting;
-    int value = 0; // the code the file and the panel hold
+    int value = 0; // the code the file and the panel hold; 1 is On in every On/Off row
     std::string meaning;
 };
 
@@ -32,8 +32,10 @@ std::string FormatReportHtml(const SettingsFileValues& v, const std::string& tit
 struct SettingDifference {
     int point = 0;
     std::string setting;
-    std::string before;
+    std::string before; // the meanings
     std::string after;
+    int beforeValue = 0; // the codes
+    int afterValue = 0;
 };
 
 // Every setting of `a` and `b` that differs: the general ones, then points 1 to `points`.

@@ -396,6 +396,10 @@ int main(int argc, char** argv) {
         std::cout << SimUsage();
         return 0;
     }
+    if (o.version) {
+        std::cout << "pelmora-sim " << PELMORA_VERSION << "\n";
+        return 0;
+    }
     LoadState(o);
     FrameLog log(o.log);
     InstallSignals();

@@ -2,6 +2,8 @@
 
 #include "link/char_time.h"
 
+#include <getopt.h>
+
 #include <cctype>
 #include <charconv>
 #include <functional>
@@ -10,6 +12,9 @@
 namespace pelmora::sim {
 
 namespace {
+
+// getopt_long's code for the n-th long option: above every single character.
+constexpr int kLongOptionBase = 256;
 
 // A whole decimal number (or 0x hexadecimal when allowed) within [low, high].
 bool ReadInt(const std::string& text, long low, long high, long& out, bool hex = false) {
@@ -98,7 +103,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         {"--help", [&] { o.help = true; }},           {"--pace", [&] { o.pace = true; }},
         {"--fault-silent", [&] { f.silent = true; }}, {"--fault-bad-crc", [&] { f.badCrc = true; }},
         {"--fault-split", [&] { f.split = true; }},   {"--fault-echo", [&] { f.echo = true; }},
-        {"--fault-stream", [&] { f.stream = true; }},
+        {"--fault-stream", [&] { f.stream = true; }}, {"--version", [&] { o.version = true; }},
     };
     const std::map<std::string, Valued> valued = {
         {"--slave",
@@ -162,38 +167,55 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         {"--stray-gap", [&](const std::string& v) { return ReadMs(v, o.strayGapMs); }},
     };
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> value;
-        const std::size_t eq = name.find('=');
-        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        if (const auto flag = flags.find(name); flag != flags.end()) {
-            if (value) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-            flag->second();
-            continue;
-        }
-        const auto option = valued.find(name);
-        if (option == valued.end()) {
-            error = "unknown option: " + args[i];
+    // getopt_long gives the usual forms ("--slave 1", "--slave=1", "--" to end the options) and
+    // keeps no state between parses once optind is 0. It only sees the option names; the
+    // tables above hold what each one does.
+    std::vector<std::string> names;
+    for (const auto& [name, action] : flags)
+        names.push_back(name.substr(2));
+    const std::size_t flagCount = names.size();
+    for (const auto& [name, action] : valued)
+        names.push_back(name.substr(2));
+    std::vector<option> table;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        table.push_back({names[i].c_str(), i < flagCount ? no_argument : required_argument, nullptr,
+                         kLongOptionBase + static_cast<int>(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> storage{"pelmora-sim"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+    optind = 0;
+    opterr = 0;
+    for (int c = 0; (c = getopt_long(argc, argv.data(), ":h", table.data(), nullptr)) != -1;) {
+        const std::string given = argv[optind - 1];
+        if (c == 'h') {
+            o.help = true;
+        } else if (c == ':') {
+            error = "option " + given + " needs a value";
+            return false;
+        } else if (c == '?') {
+            if (optopt >= kLongOptionBase)
+                error = "option --" + given.substr(2, given.find('=') - 2) + " takes no value";
+            else if (optopt != 0)
+                error = std::string("unknown option: -") + static_cast<char>(optopt);
+            else
+                error = "unknown option: " + given;
+            return false;
+        } else if (const auto i = static_cast<std::size_t>(c - kLongOptionBase); i < flagCount) {
+            flags.at("--" + names[i])();
+        } else if (!valued.at("--" + names[i])(optarg)) {
+            error = "bad value for --" + names[i] + ": '" + optarg + "'";
             return false;
         }
-        if (!value) {
-            if (i + 1 >= args.size()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (!option->second(*value)) {
-            error = "bad value for " + name + ": '" + *value + "'";
-            return false;
-        }
+    }
+    if (optind < argc) {
+        error = "unexpected argument: " + std::string(argv[optind]);
+        return false;
     }
     out = o;
     return true;
@@ -247,8 +269,10 @@ Faults (for every request, or only those matched by --fault-register / --fault-f
 Faults of the line (for every request):
   --fault-echo          no panel: the line returns every request as it was sent
   --fault-stream        from the first request on, bytes without end at the line's speed
-  --help                this text
-Options take their value as the next argument or after "=" (--slave=1).
+  -h, --help            this text
+  --version             the version
+An option takes its value as the next argument or after "=" (--slave=1); "--" ends the
+options. The "ready" line goes to standard output, messages to standard error.
 Exit status: 0 after SIGINT or SIGTERM, 1 when the line cannot be set up, 2 for bad options.
 )";
 }

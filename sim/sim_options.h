@@ -34,6 +34,7 @@ struct SimOptions {
     double splitGapMs = -1; // below 0: longer than the tool's silence at this baud rate
     double strayGapMs = 0;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments after the program name. False with a message for the user when they are

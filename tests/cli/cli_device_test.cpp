@@ -24,14 +24,16 @@ private slots:
         const Run write = RunCli(
             {"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link(), "--slave", "3"});
         QCOMPARE(write.status, 0);
-        QCOMPARE(write.out, QStringLiteral("Writing to Annunciator OK\n"));
+        QCOMPARE(write.out, QString());
+        QCOMPARE(write.err, QStringLiteral("Writing to Annunciator OK\n"));
 
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("panel.dat"));
         const Run read = RunCli({"read", "--port", sim.Link(), "--slave=3", "--settings",
                                  "9600,e,8,1", "-o", file, "--verbose"});
         QCOMPARE(read.status, 0);
-        QCOMPARE(read.out, QStringLiteral("Reading OK\n"));
+        QCOMPARE(read.out, QString());
+        QVERIFY2(read.err.endsWith(QStringLiteral("\nReading OK\n")), qPrintable(read.err));
         QCOMPARE(Contents(file), Contents(Fixture("commissioned.dat")));
         // Every frame with its time: the device information request and its answer.
         QVERIFY2(read.err.contains(QRegularExpression(
@@ -43,8 +45,9 @@ private slots:
         const Run verify =
             RunCli({"write", "-i", file, "--port", sim.Link(), "--slave", "3", "--verify"});
         QCOMPARE(verify.status, 0);
-        QVERIFY(
-            verify.out.endsWith(QStringLiteral("Verified: the panel holds the file's settings\n")));
+        QCOMPARE(verify.out, QString());
+        QCOMPARE(verify.err, QStringLiteral("Writing to Annunciator OK\n"
+                                            "Verified: the panel holds the file's settings\n"));
     }
 
     // A panel holding values the editor never makes: read -o keeps them exactly, and write -i
@@ -91,9 +94,9 @@ private slots:
         const Run r =
             RunCli({"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link(), "--verify"});
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.out, QStringLiteral("Writing to Annunciator OK\n"
-                                       "Point 3 Input Delay: 5 ms (code 3) -> 5 ms\n"));
-        QCOMPARE(r.err, QStringLiteral("pelmora-cli: verify: the panel differs from the file in 1 "
+        QCOMPARE(r.out, QStringLiteral("Point 3 Input Delay: 5 ms (code 3) -> 5 ms\n"));
+        QCOMPARE(r.err, QStringLiteral("Writing to Annunciator OK\n"
+                                       "pelmora-cli: verify: the panel differs from the file in 1 "
                                        "setting (file -> panel)\n"));
     }
 

@@ -1,9 +1,38 @@
 // pelmora-cli on settings files, its command line and its port listing.
 #include "tests/cli/cli_runner.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <sys/stat.h>
 
 using namespace pelmora::test;
+
+namespace {
+
+// The value at a path such as "points/1/settings/0/meaning" as text: a string as itself, a
+// number, true, false or null as written, an array as "[its size]".
+QString JsonAt(const QByteArray& text, const QString& path) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return "not JSON: " + error.errorString();
+    QJsonValue value = document.isArray() ? QJsonValue(document.array()) : document.object();
+    for (const QString& step : path.split(QLatin1Char('/')))
+        value = value.isArray() ? value.toArray().at(step.toInt()) : value.toObject().value(step);
+    if (value.isArray())
+        return QStringLiteral("[%1]").arg(value.toArray().size());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isNull())
+        return QStringLiteral("null");
+    return value.isString() ? value.toString() : QStringLiteral("(missing)");
+}
+
+} // namespace
 
 class CliProgramTest : public QObject {
     Q_OBJECT
@@ -63,15 +92,6 @@ private slots:
         QTest::newRow("show binary")
             << QStringList{"show", QStringLiteral(PELMORA_CLI)} << 3 << ""
             << "Not a settings file: it holds binary data, not 201 values\n";
-        QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
-                                             Fixture("commissioned.dat")}
-                              << 0
-                              << "Point 2 Input Contact Type: Normally Open -> Normally Close\n"
-                              << "";
-        QTest::newRow("diff same")
-            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat")} << 0
-            << "No differences\n"
-            << "";
         QTest::newRow("diff invalid")
             << QStringList{"diff", Fixture("fallback.dat"), Fixture("invalid.dat")} << 3 << ""
             << "Invalid Settings File";
@@ -125,6 +145,130 @@ private slots:
         }
     }
 
+    // The option forms a user may type, each run against the real program. An empty `out` or
+    // `err` means nothing may be written there; else it must hold that text. `json` names a
+    // value the output, parsed as JSON, must hold: "path/to/0/key=value".
+    void optionCases_data() {
+        QTest::addColumn<QStringList>("args"); // {port}: the simulator, {out}: a new file
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("json");
+        const QString a = Fixture("fallback.dat");
+        const QString b = Fixture("commissioned.dat");
+        const QString try_ = QStringLiteral("\nTry 'pelmora-cli --help'.\n");
+        QTest::newRow("-oFILE") << QStringList{"read", "--port", "{port}", "-o{out}"} << 0 << ""
+                                << "Reading OK\n"
+                                << "";
+        QTest::newRow("--output=FILE")
+            << QStringList{"read", "--port={port}", "--output={out}"} << 0 << ""
+            << "Reading OK\n"
+            << "";
+        QTest::newRow("--quiet read")
+            << QStringList{"read", "--quiet", "--port", "{port}", "-o", "{out}"} << 0 << ""
+            << ""
+            << "";
+        QTest::newRow("-iFILE -q")
+            << QStringList{"write", "-i" + b, "--port", "{port}", "-q"} << 0 << ""
+            << ""
+            << "";
+        QTest::newRow("--input=FILE")
+            << QStringList{"write", "--input=" + b, "--port", "{port}"} << 0 << ""
+            << "Writing to Annunciator OK\n"
+            << "";
+        QTest::newRow("-- before a name with a dash")
+            << QStringList{"show", "--", "-panel.dat"} << 0 << "Pelmora settings: -panel.dat\n"
+            << ""
+            << "";
+        QTest::newRow("a name with a dash without --")
+            << QStringList{"show", "-panel.dat"} << 2 << ""
+            << "pelmora-cli: unknown option -p in -panel.dat; a file name that starts with - goes "
+               "after --" +
+                   try_
+            << "";
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << "\n  -o, --output FILE     read: "
+                            << ""
+                            << "";
+        QTest::newRow("--help") << QStringList{"show", "--help"} << 0
+                                << "\n  -i, --input FILE      write: "
+                                << ""
+                                << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "pelmora-cli "
+                                   << ""
+                                   << "";
+        QTest::newRow("unknown long option") << QStringList{"show", a, "--bogus"} << 2 << ""
+                                             << "pelmora-cli: unknown option --bogus" + try_ << "";
+        QTest::newRow("unknown short option") << QStringList{"-x", "ports"} << 2 << ""
+                                              << "pelmora-cli: unknown option -x" + try_ << "";
+        QTest::newRow("value on a flag")
+            << QStringList{"write", "-i", a, "--verify=yes"} << 2 << ""
+            << "pelmora-cli: unexpected value after '--verify'" + try_ << "";
+        QTest::newRow("missing value") << QStringList{"read", "-o"} << 2 << ""
+                                       << "pelmora-cli: missing value after '-o'" + try_ << "";
+        QTest::newRow("show --format json")
+            << QStringList{"show", b, "--format", "json"} << 0 << "{"
+            << ""
+            << "points/1/settings/0/meaning=Normally Close";
+        QTest::newRow("show --format=json, the buzzer")
+            << QStringList{"show", "--format=json", a} << 0 << "{"
+            << ""
+            << "general/1/value=1";
+        QTest::newRow("diff, files differ")
+            << QStringList{"diff", a, b} << 1
+            << "Point 2 Input Contact Type: Normally Open -> Normally Close\n"
+            << ""
+            << "";
+        QTest::newRow("diff, files the same") << QStringList{"diff", a, a} << 0 << ""
+                                              << "No differences\n"
+                                              << "";
+        QTest::newRow("diff -q, files the same") << QStringList{"diff", "-q", a, a} << 0 << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("diff json, files differ")
+            << QStringList{"diff", a, b, "--format=json"} << 1 << "{"
+            << ""
+            << "differences/0/after/meaning=16";
+        QTest::newRow("diff json, general setting")
+            << QStringList{"diff", a, b, "--format=json"} << 1 << "{"
+            << ""
+            << "differences/0/point=null";
+        QTest::newRow("diff json, files the same")
+            << QStringList{"diff", "--format", "json", a, a} << 0 << "{"
+            << ""
+            << "differences=[0]";
+        QTest::newRow("diff --format csv")
+            << QStringList{"diff", a, b, "--format=csv"} << 2 << ""
+            << "pelmora-cli: diff gives text or json only" + try_ << "";
+    }
+    void optionCases() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QString, json);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(Fixture("fallback.dat"), dir.filePath(QStringLiteral("-panel.dat"))));
+        const QString file = dir.filePath(QStringLiteral("out.dat"));
+        std::unique_ptr<Sim> sim;
+        if (!args.filter(QStringLiteral("{port}")).isEmpty()) {
+            sim = std::make_unique<Sim>(QStringList{});
+            QVERIFY(sim->Ready());
+            args.replaceInStrings(QStringLiteral("{port}"), sim->Link());
+        }
+        const bool writes = !args.filter(QStringLiteral("{out}")).isEmpty();
+        args.replaceInStrings(QStringLiteral("{out}"), file);
+        const Run r = RunCli(args, [&dir](QProcess& p) { p.setWorkingDirectory(dir.path()); });
+        QCOMPARE(r.status, status);
+        QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.contains(out), qPrintable(r.out));
+        QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.contains(err), qPrintable(r.err));
+        if (writes)
+            QVERIFY(QFileInfo(file).size() > 0);
+        if (!json.isEmpty()) {
+            const qsizetype eq = json.indexOf(QLatin1Char('='));
+            QCOMPARE(JsonAt(r.out.toUtf8(), json.left(eq)), json.mid(eq + 1));
+        }
+    }
+
     void failedStandardOutput_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("sizeLimit"); // else /dev/full
@@ -139,9 +283,12 @@ private slots:
         QTest::newRow("diff") << QStringList{"diff", Fixture("fallback.dat"),
                                              Fixture("commissioned.dat")}
                               << false << full;
-        QTest::newRow("no differences")
-            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat")} << false
-            << full;
+        QTest::newRow("no differences, json")
+            << QStringList{"diff", Fixture("fallback.dat"), Fixture("fallback.dat"),
+                           "--format=json"}
+            << false << full;
+        QTest::newRow("json") << QStringList{"show", Fixture("fallback.dat"), "--format=json"}
+                              << false << full;
         QTest::newRow("ports") << QStringList{"ports"} << false << full;
         QTest::newRow("help") << QStringList{"--help"} << false << full;
         QTest::newRow("version") << QStringList{"--version"} << false << full;

@@ -1,4 +1,3 @@
-#include "cli/cli_options.h"
 #include "cli/settings_report.h"
 
 #include <gtest/gtest.h>
@@ -103,44 +102,21 @@ TEST(SettingsReport, CsvHasOneRowPerSetting) {
     EXPECT_NE(csv.find("\r\n12,Input Delay,2,5 ms\r\n"), std::string::npos);
 }
 
-struct OptionsCase {
-    std::vector<std::string> args;
-    bool ok;
-    CliCommand command;
-};
-
-class CliOptionsTable : public testing::TestWithParam<OptionsCase> {};
-
-TEST_P(CliOptionsTable, Parses) {
-    CliOptions o;
-    std::string error;
-    EXPECT_EQ(ParseCliOptions(GetParam().args, o, error), GetParam().ok) << error;
-    if (GetParam().ok)
-        EXPECT_EQ(o.command, GetParam().command);
-    else
-        EXPECT_FALSE(error.empty());
+// Every On/Off row gives 1 for On, whichever way the panel's bit runs.
+TEST(SettingsReport, OnOffRowsGiveOneForOn) {
+    for (const std::int16_t flags : {std::int16_t{0x00}, std::int16_t{0x7D}}) {
+        SettingsFileValues v = Fallback();
+        v.GeneralFlags = flags;
+        int onOffRows = 0;
+        for (const ReportRow& r : GeneralRows(v)) {
+            if (r.meaning != "On" && r.meaning != "Off")
+                continue;
+            ++onOffRows;
+            EXPECT_EQ(r.value, r.meaning == "On" ? 1 : 0) << r.setting << " flags " << flags;
+        }
+        EXPECT_GE(onOffRows, 4) << "flags " << flags;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliOptionsTable,
-    testing::Values(
-        OptionsCase{
-            {"read", "--port", "com3", "--settings", "9600,n,8,1", "--slave=7", "-o", "a.dat"},
-            true,
-            CliCommand::Read},
-        OptionsCase{{"read", "--port", "/dev/ttyS0"}, false, CliCommand::None},
-        OptionsCase{{"read", "--port", "COM9", "-o", "a.dat"}, false, CliCommand::None},
-        OptionsCase{{"read", "--slave", "256", "-o", "a.dat"}, false, CliCommand::None},
-        OptionsCase{{"write", "-i", "a.dat", "--verify", "-v"}, true, CliCommand::Write},
-        OptionsCase{{"write", "--verify"}, false, CliCommand::None},
-        OptionsCase{{"show", "a.dat", "--format", "html"}, true, CliCommand::Show},
-        OptionsCase{{"show", "a.dat", "--format", "pdf"}, false, CliCommand::None},
-        OptionsCase{{"show", "a.dat", "--port", "COM1"}, false, CliCommand::None},
-        OptionsCase{{"diff", "a.dat"}, false, CliCommand::None},
-        OptionsCase{{"diff", "a.dat", "b.dat"}, true, CliCommand::Diff},
-        OptionsCase{{"ports"}, true, CliCommand::Ports},
-        OptionsCase{{"ports", "extra"}, false, CliCommand::None},
-        OptionsCase{{"flash"}, false, CliCommand::None}, OptionsCase{{}, false, CliCommand::None}));
 
 } // namespace
 } // namespace pelmora

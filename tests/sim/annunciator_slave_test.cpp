@@ -399,6 +399,12 @@ TEST(SimOptions, CommandLine) {
         {{"--fault-from-try", "0"}, false},
         {{"--pace=1"}, false},
         {{"--link", ""}, false},
+        {{"--slave", "1", "--"}, true},
+        {{"--", "--slave", "1"}, false},
+        {{"-h"}, true},
+        {{"--version"}, true},
+        {{"--version=2"}, false},
+        {{"-x"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -421,6 +427,15 @@ TEST(SimOptions, CommandLine) {
     EXPECT_EQ(o.line.parity, 'n');
     EXPECT_EQ(o.line.dataBits, 8);
     EXPECT_EQ(o.line.stopBits, 2);
+
+    // Each parse starts afresh: nothing of the one before carries over.
+    ASSERT_TRUE(ParseSimOptions({"-h"}, o, error));
+    EXPECT_TRUE(o.help);
+    EXPECT_FALSE(o.version);
+    ASSERT_TRUE(ParseSimOptions({"--version"}, o, error));
+    EXPECT_FALSE(o.help);
+    EXPECT_TRUE(o.version);
+    EXPECT_EQ(o.slave.device.slave, 0);
 }
 
 TEST(SimOptions, LineTiming) {

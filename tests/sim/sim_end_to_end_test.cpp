@@ -197,6 +197,8 @@ TEST_F(SimEndToEnd, BadOptionsEndWithStatus2) {
         {"--settings", "19200,q,8,1"},
         {"--fault-keep", "Nothing"},
         {"--windows"},
+        {"-x"},
+        {"--", "extra"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -205,9 +207,14 @@ TEST_F(SimEndToEnd, BadOptionsEndWithStatus2) {
         EXPECT_EQ(sim.RestOfOutput(), "");
         EXPECT_NE(sim.ErrorText().find("pelmora-sim: "), std::string::npos);
     }
-    SimProcess help(PELMORA_SIM_PATH, {"--help"});
-    EXPECT_EQ(help.Stop(0), 0);
-    EXPECT_NE(help.RestOfOutput().find("--fault-from-try"), std::string::npos);
+    for (const std::string help : {"--help", "-h"}) {
+        SimProcess sim(PELMORA_SIM_PATH, {help});
+        EXPECT_EQ(sim.Stop(0), 0);
+        EXPECT_NE(sim.RestOfOutput().find("--fault-from-try"), std::string::npos);
+    }
+    SimProcess version(PELMORA_SIM_PATH, {"--version"});
+    EXPECT_EQ(version.Stop(0), 0);
+    EXPECT_EQ(version.RestOfOutput().rfind("pelmora-sim ", 0), 0u);
 }
 
 TEST_F(SimEndToEnd, InterruptRemovesItsLink) {

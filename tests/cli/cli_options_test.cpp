@@ -1,0 +1,155 @@
+// The command line of pelmora-cli as parsed, without running it.
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmora {
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool ok;
+    CliCommand command;
+    std::string file; // the file the command works on: -o, -i, or the files, one per line
+};
+
+// The file names a command takes, as one text.
+std::string FilesOf(const CliOptions& o) {
+    if (o.command == CliCommand::Read)
+        return o.output;
+    if (o.command == CliCommand::Write)
+        return o.input;
+    std::string files;
+    for (const std::string& f : o.files)
+        files += (files.empty() ? "" : "\n") + f;
+    return files;
+}
+
+class CliOptionsTable : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(CliOptionsTable, Parses) {
+    const OptionsCase& c = GetParam();
+    CliOptions o;
+    std::string error;
+    EXPECT_EQ(ParseCliOptions(c.args, o, error), c.ok) << error;
+    if (c.ok) {
+        EXPECT_EQ(o.command, c.command);
+        EXPECT_EQ(FilesOf(o), c.file);
+    } else {
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOptionsTable,
+    testing::Values(
+        OptionsCase{
+            "ReadWithEverything",
+            {"read", "--port", "com3", "--settings", "9600,n,8,1", "--slave=7", "-o", "a.dat"},
+            true,
+            CliCommand::Read,
+            "a.dat"},
+        OptionsCase{"ReadWithoutOutput", {"read", "--port", "/dev/ttyS0"}, false, {}, {}},
+        OptionsCase{"PortBeyondCom8", {"read", "--port", "COM9", "-o", "a.dat"}, false, {}, {}},
+        OptionsCase{"EmptyPort", {"read", "--port=", "-o", "a.dat"}, false, {}, {}},
+        OptionsCase{"SlaveBeyond255", {"read", "--slave", "256", "-o", "a.dat"}, false, {}, {}},
+        OptionsCase{"OutputAttached", {"read", "-oa.dat"}, true, CliCommand::Read, "a.dat"},
+        OptionsCase{
+            "OutputAfterEquals", {"--output=a.dat", "read"}, true, CliCommand::Read, "a.dat"},
+        OptionsCase{"OutputStandard", {"read", "-o", "-"}, true, CliCommand::Read, "-"},
+        OptionsCase{"OutputTwiceLastWins",
+                    {"read", "-o", "a.dat", "-ob.dat"},
+                    true,
+                    CliCommand::Read,
+                    "b.dat"},
+        OptionsCase{"OutputWithoutValue", {"read", "-o"}, false, {}, {}},
+        OptionsCase{"OutputOnShow", {"show", "a.dat", "-o", "b.dat"}, false, {}, {}},
+        OptionsCase{"WriteVerifyVerbose",
+                    {"write", "-i", "a.dat", "--verify", "-v"},
+                    true,
+                    CliCommand::Write,
+                    "a.dat"},
+        OptionsCase{
+            "InputAttachedInAGroup", {"write", "-qvia.dat"}, true, CliCommand::Write, "a.dat"},
+        OptionsCase{"InputAfterEquals",
+                    {"write", "--input=a.dat", "--quiet"},
+                    true,
+                    CliCommand::Write,
+                    "a.dat"},
+        OptionsCase{"WriteWithoutInput", {"write", "--verify"}, false, {}, {}},
+        OptionsCase{"FlagWithValue", {"write", "-i", "a.dat", "--verify=1"}, false, {}, {}},
+        OptionsCase{
+            "ShowHtml", {"show", "a.dat", "--format", "html"}, true, CliCommand::Show, "a.dat"},
+        OptionsCase{
+            "ShowJson", {"show", "--format=json", "a.dat"}, true, CliCommand::Show, "a.dat"},
+        OptionsCase{"ShowPdf", {"show", "a.dat", "--format", "pdf"}, false, {}, {}},
+        OptionsCase{"ShowWithPort", {"show", "a.dat", "--port", "COM1"}, false, {}, {}},
+        OptionsCase{"EndOfOptions", {"show", "--", "-a.dat"}, true, CliCommand::Show, "-a.dat"},
+        OptionsCase{"DashFileWithoutEnd", {"show", "-a.dat"}, false, {}, {}},
+        OptionsCase{"OptionAfterEndIsAFile",
+                    {"diff", "a.dat", "--", "--verify"},
+                    true,
+                    CliCommand::Diff,
+                    "a.dat\n--verify"},
+        OptionsCase{"DiffOneFile", {"diff", "a.dat"}, false, {}, {}},
+        OptionsCase{
+            "DiffTwoFiles", {"diff", "a.dat", "b.dat"}, true, CliCommand::Diff, "a.dat\nb.dat"},
+        OptionsCase{"DiffJsonQuiet",
+                    {"diff", "-q", "a.dat", "b.dat", "--format", "json"},
+                    true,
+                    CliCommand::Diff,
+                    "a.dat\nb.dat"},
+        OptionsCase{"DiffCsv", {"diff", "a.dat", "b.dat", "--format", "csv"}, false, {}, {}},
+        OptionsCase{"Ports", {"ports"}, true, CliCommand::Ports, ""},
+        OptionsCase{"PortsWithFormat", {"ports", "--format", "json"}, false, {}, {}},
+        OptionsCase{"PortsExtra", {"ports", "extra"}, false, {}, {}},
+        OptionsCase{"HelpShort", {"-h"}, true, CliCommand::None, ""},
+        OptionsCase{"HelpWithAnythingElse", {"flash", "--help"}, true, CliCommand::None, ""},
+        OptionsCase{"Version", {"--version"}, true, CliCommand::None, ""},
+        OptionsCase{"UnknownLong", {"ports", "--bogus"}, false, {}, {}},
+        OptionsCase{"UnknownShort", {"-x", "ports"}, false, {}, {}},
+        OptionsCase{"UnknownCommand", {"flash"}, false, {}, {}},
+        OptionsCase{"NoCommand", {}, false, {}, {}}),
+    [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+
+TEST(CliOptions, SetsEveryFlag) {
+    CliOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"write", "-qvi", "a.dat", "--verify", "--slave", "0"}, o, error))
+        << error;
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_TRUE(o.verify);
+    EXPECT_EQ(o.slave, 0);
+    ASSERT_TRUE(ParseCliOptions({"--version"}, o, error));
+    EXPECT_TRUE(o.version);
+    EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.slave);
+    ASSERT_TRUE(ParseCliOptions({"show", "x.dat", "--format=json"}, o, error));
+    EXPECT_EQ(o.format, ReportFormat::Json);
+}
+
+// The messages a user sees, one line each.
+TEST(CliOptions, SaysWhatWentWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"ports", "--bogus"}, "unknown option --bogus"},
+        {{"-vx", "ports"}, "unknown option -x in -vx"},
+        {{"show", "-a.dat"},
+         "unknown option -a in -a.dat; a file name that starts with - goes "
+         "after --"},
+        {{"read", "-o"}, "missing value after '-o'"},
+        {{"write", "-i", "a.dat", "--verify=1"}, "unexpected value after '--verify'"},
+        {{"show", "a.dat", "--format", "pdf"},
+         "--format needs text, csv, html or json, not \"pdf\""},
+    };
+    for (const auto& [args, message] : cases) {
+        CliOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseCliOptions(args, o, error));
+        EXPECT_EQ(error, message);
+    }
+}
+
+} // namespace
+} // namespace pelmora
