@@ -52,10 +52,7 @@ public:
             lastRequest_ = request;
             ++exchanges_;
             if (setup_.verbose) {
-                Bytes frame = request;
-                const Bytes crc = ModbusCrc(request);
-                frame.insert(frame.end(), crc.begin(), crc.end());
-                Line(Now() + " tx" + HexFrame(frame) + "\n");
+                Line(Now() + " tx" + HexFrame(WithCrc(request)) + "\n");
             } else if (setup_.progress) {
                 Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
             }

@@ -2,6 +2,7 @@
 // receive events, over QSerialPort.
 #pragma once
 
+#include "link/line_settings.h"
 #include "link/transaction_engine.h"
 
 #include <QString>
@@ -38,17 +39,8 @@ std::optional<QString> DefaultPortPath(int commPort);
 void SetPortPathResolver(std::function<std::optional<QString>(int commPort)> resolver);
 std::optional<QString> PortPath(int commPort);
 
-// A parsed settings text: baud, parity letter, data bits, stop bits.
-struct LineSettings {
-    int Baud = 9600;
-    char Parity = 'n';
-    int DataBits = 8;
-    int StopBits = 1;
-};
-// Reads "9600,N,8,1"; an empty data-bits field keeps `current.DataBits`. Empty when invalid.
-std::optional<LineSettings> ParseSettings(const QString& text, const LineSettings& current);
-// The full lower-case form, e.g. "9600,n,8,2".
-QString SettingsText(const LineSettings& s);
+// Whether the port can carry these settings: 5 to 8 data bits, 1 or 2 stop bits.
+bool PortSupports(const LineSettings& s);
 
 class SerialPort : public LinkPort {
 public:
@@ -60,7 +52,7 @@ public:
     int CommPort() const { return commPort_; }
     CommResult SetCommPort(int port); // 1 to 8, while closed
 
-    QString Settings() const { return SettingsText(settings_); }
+    QString Settings() const { return QString::fromStdString(LineSettingsText(settings_)); }
     CommResult SetSettings(const QString& text);
 
     bool PortOpen() const override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/char_time.h"
+#include "link/line_settings.h"
 #include "link/modbus_crc.h"
 
 #include <QString>
@@ -67,11 +68,6 @@ inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
 
 // Which piece of the engine's visible state has just changed.
 enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
-
-// The baud rate of a port settings text such as "9600,n,8,1": the number before the first
-// comma, read leniently (blanks skipped, reading stops at the first other character, a missing
-// number reads as 0).
-long BaudOfSettings(std::string_view settings);
 
 // The first wait after a request: it spans the request's own wire time and the slave's reply
 // delay. Rounded to the nearest millisecond.

@@ -165,15 +165,13 @@ void ConfigScrn::OpeningSequence() {
     if (wasOpen)
         port.SetPortOpen(true);
 
-    const QString settings = port.Settings();
-    const qsizetype comma = settings.indexOf(QLatin1Char(','));
-    const qsizetype p = comma < 0 ? settings.size() + 1 : comma + 1; // 1-based
-    const long baud = NumberAfterBlanks(settings.left(p - 1));
+    const SettingsTexts f = ReadSettingsTexts(port.Settings());
+    const long baud = NumberAfterBlanks(f.Baud);
     for (std::size_t i = 0; i < kBaudRates.size(); ++i)
         if (baud == kBaudRates[i])
             Select(Baud[i]);
 
-    const QString parity = settings.mid(p, 1).toUpper();
+    const QString parity = f.Parity.toUpper();
     if (parity == QLatin1String("N"))
         Select(NoParity);
     else if (parity == QLatin1String("E"))
@@ -181,7 +179,7 @@ void ConfigScrn::OpeningSequence() {
     else if (parity == QLatin1String("O"))
         Select(OddParity);
 
-    QString s = settings.mid(p + 4, 1);
+    QString s = f.StopBits;
     if (!NoParity->isChecked()) {
         s = QStringLiteral("1");
         Stop2->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "ui/port_control.h"
 
+#include "link/line_settings.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "ui/toolkit.h"
@@ -9,21 +10,6 @@
 #include <QWidget>
 
 namespace pelmora::ui {
-
-namespace {
-
-// The character at a 1-based position, empty beyond the end.
-QString CharAt(const QString& s, qsizetype position) {
-    return position >= 1 && position <= s.size() ? s.mid(position - 1, 1) : QString();
-}
-
-// 1-based position of the first comma; a text without one is all baud.
-qsizetype FirstComma(const QString& s) {
-    const qsizetype i = s.indexOf(QLatin1Char(','));
-    return i < 0 ? s.size() + 1 : i + 1;
-}
-
-} // namespace
 
 template <typename Result> int SerialPortControl::Take(const Result& r) {
     if (!r)
@@ -58,6 +44,15 @@ int SerialPortControl::SetRTSEnable(bool enable) {
     return 0;
 }
 
+SettingsTexts ReadSettingsTexts(const QString& settings) {
+    const QByteArray bytes = settings.toLatin1();
+    const SettingsPositions f = ReadSettingsPositions(std::string_view(bytes.data(), bytes.size()));
+    const auto text = [](std::string_view v) {
+        return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+    };
+    return {text(f.Baud), text(f.Parity), text(f.DataBits), text(f.StopBits)};
+}
+
 QString ParityWord(const QString& parityChar) {
     if (parityChar == QLatin1String("n"))
         return QStringLiteral("none");
@@ -69,11 +64,10 @@ QString ParityWord(const QString& parityChar) {
 }
 
 QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo) {
-    const qsizetype p = FirstComma(settings);
+    const SettingsTexts f = ReadSettingsTexts(settings);
     return QStringLiteral("Com: ") + QString::number(commPort) + QStringLiteral("  Baud: ") +
-           settings.left(p - 1) + QStringLiteral("bps") + QStringLiteral("  Parity: ") +
-           ParityWord(CharAt(settings, p + 1)) + QStringLiteral("  Stop bit: ") +
-           CharAt(settings, p + 5) + QStringLiteral("  Port: ") +
+           f.Baud + QStringLiteral("bps") + QStringLiteral("  Parity: ") + ParityWord(f.Parity) +
+           QStringLiteral("  Stop bit: ") + f.StopBits + QStringLiteral("  Port: ") +
            (portOpen ? QStringLiteral("Open") : QStringLiteral("Close")) +
            QStringLiteral("   Address: ") + QString::number(slaveNo);
 }

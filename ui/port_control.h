@@ -76,6 +76,15 @@ struct PortControl {
     std::function<void()> SavePreferences;
 };
 
+// The settings text read by position, as texts (the window's reading of it).
+struct SettingsTexts {
+    QString Baud;
+    QString Parity;
+    QString DataBits;
+    QString StopBits;
+};
+SettingsTexts ReadSettingsTexts(const QString& settings);
+
 // "Com: 1  Baud: 19200bps  Parity: even  Stop bit: 1  Port: Open   Address: 0"
 QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo);
 QString ParityWord(const QString& parityChar);

@@ -12,7 +12,7 @@
 
 using namespace pelmora;
 using Peer = test::RegisterPeer;
-using test::WithCrc;
+using pelmora::WithCrc;
 using test::Word;
 
 namespace {
