@@ -2,6 +2,7 @@
 
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"
+#include "ui/busy_lock.h"
 #include "ui/toolkit.h"
 
 #include <QFile>
@@ -9,10 +10,6 @@
 namespace pelmora::ui {
 
 namespace {
-
-constexpr const char* kStatusSaveError = "Save Settings Error";
-constexpr const char* kStatusLoadError = "Load Settings Error";
-constexpr const char* kStatusLoadOk = "Load Settings OK";
 
 FileDialogRequest Request(const char* title, const QString& fileName) {
     FileDialogRequest r;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "link/annunciator_io.h"
 #include "ui/busy_lock.h"
 #include "ui/toolkit.h"
 
@@ -253,7 +254,7 @@ private slots:
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         SetStatusText(form, kStatusStartReadOk);
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        SetStatus(form, kStatusReadOk, StatusTone::WindowText);
+        SetStatus(form, kReadingOk, StatusTone::WindowText);
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), WindowTextColor());
         QCOMPARE(form.Status->text(), QStringLiteral("Reading OK"));
     }
