@@ -4,6 +4,7 @@
 
 #include "link/char_time.h"
 #include "link/line_settings.h"
+#include "link/link_port.h"
 #include "link/modbus_crc.h"
 
 #include <QString>
@@ -18,22 +19,6 @@ class QEventLoop;
 class QTimer;
 
 namespace pelmora {
-
-// The serial line as the engine sees it.
-class LinkPort {
-public:
-    virtual ~LinkPort() = default;
-    // Queues the whole frame and returns at once; false when the port refuses it.
-    virtual bool Output(const Bytes& frame) = 0;
-    virtual bool PortOpen() const = 0;
-    // Called once per received byte, in order, on the event loop's thread (also while a
-    // handler waits in a nested loop). An empty function detaches the receiver.
-    virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
-    // Delivers at once, through the receiver, the bytes the system already holds.
-    virtual void DeliverPending() {}
-    // Drops, unseen by the receiver, every byte received and not yet delivered.
-    virtual void Discard() {}
-};
 
 // A one-shot millisecond timer; Start re-arms it when it is running already.
 class OneShotTimer {

@@ -98,7 +98,7 @@ void WirePorts(Application& app) {
     Form1& form = *app.Form;
     PortControl& pc = app.Ports;
     pc.model = &app.Model;
-    pc.port = &app.PortCtl;
+    pc.port = &app.MSComm1;
     pc.engine = &app.Engine;
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
@@ -193,7 +193,7 @@ void UnloadSequence(Application& app) {
     // Nothing may show the window again once it is going away.
     app.Ports.window = nullptr;
     if (app.MSComm1.PortOpen())
-        app.PortCtl.SetPortOpen(false);
+        (void)app.MSComm1.SetPortOpen(false);
     SaveWindowPreferences(app, 0);
 }
 

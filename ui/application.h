@@ -33,7 +33,6 @@ struct Application {
     SerialPort MSComm1;
     PreciseTimer Timer1;
     TransactionEngine Engine{MSComm1, Timer1};
-    SerialPortControl PortCtl{MSComm1};
     std::unique_ptr<Form1> Form;
 
     PortControl Ports;

@@ -1,7 +1,7 @@
 #include "ui/port_control.h"
 
 #include "link/line_settings.h"
-#include "link/serial_port.h"
+#include "link/link_port.h"
 #include "link/transaction_engine.h"
 #include "ui/toolkit.h"
 
@@ -10,39 +10,6 @@
 #include <QWidget>
 
 namespace pelmora::ui {
-
-template <typename Result> int SerialPortControl::Take(const Result& r) {
-    if (!r)
-        return 0;
-    error_ = r->Description;
-    return r->Number;
-}
-
-bool SerialPortControl::PortOpen() const {
-    return port_.PortOpen();
-}
-int SerialPortControl::CommPort() const {
-    return port_.CommPort();
-}
-QString SerialPortControl::Settings() const {
-    return port_.Settings();
-}
-int SerialPortControl::SetPortOpen(bool open) {
-    return Take(port_.SetPortOpen(open));
-}
-int SerialPortControl::SetCommPort(int port) {
-    return Take(port_.SetCommPort(port));
-}
-int SerialPortControl::SetSettings(const QString& settings) {
-    return Take(port_.SetSettings(settings));
-}
-int SerialPortControl::SetHandshaking(int handshaking) {
-    return Take(port_.SetHandshaking(handshaking));
-}
-int SerialPortControl::SetRTSEnable(bool enable) {
-    port_.SetRTSEnable(enable);
-    return 0;
-}
 
 SettingsTexts ReadSettingsTexts(const QString& settings) {
     const QByteArray bytes = settings.toLatin1();
@@ -72,15 +39,13 @@ QString ConnectionSummaryText(const QString& settings, int commPort, bool portOp
            QStringLiteral("   Address: ") + QString::number(slaveNo);
 }
 
-static_assert(kErrInvalidPort == kErrInvalidPortNumber && kErrPortInUse == kErrPortAlreadyOpen);
-
 void TogglePort(PortControl& pc) {
     if (pc.port != nullptr) {
-        const int err = pc.port->SetPortOpen(!pc.port->PortOpen());
-        if (err == kErrPortInUse)
+        const CommResult err = pc.port->SetPortOpen(!pc.port->PortOpen());
+        if (err && err->Number == kErrPortAlreadyOpen)
             Warn(QString::fromLatin1(kPortInUseText));
-        else if (err != 0)
-            Warn(pc.port->ErrorText());
+        else if (err)
+            Warn(err->Description);
     }
     if (pc.MOpen != nullptr)
         pc.MOpen->setChecked(pc.port != nullptr && pc.port->PortOpen());
