@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 namespace pelmora {
@@ -29,6 +30,10 @@ struct MeaningCase {
     const char* setting;
     const char* meaning;
 };
+
+void PrintTo(const MeaningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReportMeaning : public testing::TestWithParam<MeaningCase> {};
 
@@ -109,6 +114,24 @@ struct OptionsCase {
     CliCommand command;
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+    *os << "pelmora-cli";
+    for (const std::string& a : c.args)
+        *os << ' ' << a;
+}
+
+// "3_read_port_x": the case's place in the table, then its arguments in letters and digits.
+std::string OptionsCaseName(const testing::TestParamInfo<OptionsCase>& info) {
+    std::string name = std::to_string(info.index);
+    for (const std::string& a : info.param.args) {
+        name += '_';
+        for (const char c : a)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+    }
+    return name;
+}
+
 class CliOptionsTable : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(CliOptionsTable, Parses) {
@@ -140,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"diff", "a.dat", "b.dat"}, true, CliCommand::Diff},
         OptionsCase{{"ports"}, true, CliCommand::Ports},
         OptionsCase{{"ports", "extra"}, false, CliCommand::None},
-        OptionsCase{{"flash"}, false, CliCommand::None}, OptionsCase{{}, false, CliCommand::None}));
+        OptionsCase{{"flash"}, false, CliCommand::None}, OptionsCase{{}, false, CliCommand::None}),
+    OptionsCaseName);
 
 } // namespace
 } // namespace pelmora
