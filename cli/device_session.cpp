@@ -102,7 +102,6 @@ public:
         return out;
     }
 
-    const std::string& Status() const { return status_; }
     const DeviceLink& Link() const { return link_; }
     const ProcedureHooks& Hooks() const { return hooks_; }
 
@@ -149,8 +148,8 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     m.SlaveNo = static_cast<std::int16_t>(setup.slave);
     m.CommSettings = setup.settings.toStdString();
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    ReadSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(m.SettingsRead != kFalse);
+    const bool ok = ReadSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(ok);
 }
 
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
@@ -158,8 +157,8 @@ DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     m.SlaveNo = static_cast<std::int16_t>(setup.slave);
     m.CommSettings = setup.settings.toStdString();
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    WriteSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(session.Status() == kWritingOk);
+    const bool ok = WriteSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(ok);
 }
 
 } // namespace pelmora

@@ -206,6 +206,15 @@ void TransactionEngine::AbortWait() {
     QuitWaits();
 }
 
+void TransactionEngine::ClearTraces() {
+    Text1.clear();
+    text2.clear();
+    if (Changed) {
+        Changed(EngineChange::TransmitTrace);
+        Changed(EngineChange::ReceiveTrace);
+    }
+}
+
 void TransactionEngine::SetLinkState(const QString& word) {
     Label4 = word;
     Notify(EngineChange::LinkState);

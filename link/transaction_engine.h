@@ -100,6 +100,8 @@ public:
 
     // Sets the link-state word; also used by the write procedure ("Write ok", "write fail").
     void SetLinkState(const QString& word);
+    // Empties the transmit and receive traces; a read or write starts with clean ones.
+    void ClearTraces();
 
     Bytes RxBuffer;
     bool ResponseDone = true;

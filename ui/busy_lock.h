@@ -2,6 +2,8 @@
 // status line, and the placement of the bottom lines when the window's client area changes.
 #pragma once
 
+#include "link/annunciator_io.h"
+
 #include <QString>
 
 namespace pelmora::ui {
@@ -28,10 +30,8 @@ inline constexpr const char* kStatusStartReadFailed =
     "Communication Error. Using Default Value. Please Check Communication Settings.   "; // red
 inline constexpr const char* kStatusNotReading = "Not reading from Annunciator";         // red
 
-enum class StatusTone { WindowText, Red };
-
 // Sets the status text and its colour together.
-void SetStatus(Form1& form, const QString& text, StatusTone tone);
+void SetStatus(Form1& form, const QString& text, StatusColour colour);
 // Sets the text and keeps the colour the line has.
 void SetStatusText(Form1& form, const QString& text);
 

@@ -86,7 +86,7 @@ void RunLoadSequence(Application& app) {
         ApplyFirmwareGating(form.General, m);
     } else {
         SetStatus(form, QString::fromLatin1(answerYes ? kStatusStartReadFailed : kStatusNotReading),
-                  StatusTone::Red);
+                  StatusColour::Red);
         ApplyFallbackSettings(m);
     }
 

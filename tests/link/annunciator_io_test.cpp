@@ -51,6 +51,8 @@ protected:
         [this] { events.push_back("commit"); },
         [this] { events.push_back("show"); },
         [this] { return setAll; },
+        {}, // the file commands' hooks: the procedures never call them
+        {},
     };
 
     void SetUp() override { m.WindowCount = 12; }
