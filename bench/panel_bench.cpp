@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         t.start();
         WriteToAnnunciator(m, linkHooks, ui);
         writeMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        ok = ok && engine.Label4 == QLatin1String("Write ok");
+        ok = ok && engine.Label4 == QLatin1String(kWriteOkWord);
     }
     port.SetPortOpen(false);
     SetPortPathResolver(nullptr);

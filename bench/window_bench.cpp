@@ -124,7 +124,7 @@ double WindowRead(ui::Application& app) {
     t.start();
     app.Form->MReadSettings->trigger();
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    const bool ok = app.Form->Status->text() == QLatin1String("Reading OK");
+    const bool ok = app.Form->Status->text() == QLatin1String(kReadingOk);
     ui::TogglePort(app.Ports);
     return ok ? ms : -1;
 }
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         app.Form->MReadSettings->trigger();
         const double readMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
         const double readCpu = 100.0 * (CpuMs() - cpu) / readMs;
-        const bool failed = app.Form->Status->text() == QLatin1String("Reading Error");
+        const bool failed = app.Form->Status->text() == QLatin1String(kReadingError);
 
         cpu = CpuMs();
         t.start();
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         calm = failed && readCpu < 10.0 && idleCpu < 10.0;
         std::printf("endless stream at %s:\n", kSettings);
         std::printf("  read: %s after %.0f ms, CPU %.1f%% of a core\n",
-                    failed ? "Reading Error" : "NOT FAILED", readMs, readCpu);
+                    failed ? kReadingError : "NOT FAILED", readMs, readCpu);
         std::printf("  idle for %d ms: CPU %.1f%% of a core (target: below 10%%) %s\n", idleMs,
                     idleCpu, readCpu < 10.0 && idleCpu < 10.0 ? "MET" : "MISSED");
         std::printf("  peak memory %ld kB before the read, %ld kB after the idle time\n",

@@ -52,10 +52,7 @@ public:
             lastRequest_ = request;
             ++exchanges_;
             if (setup_.verbose) {
-                Bytes frame = request;
-                const Bytes crc = ModbusCrc(request);
-                frame.insert(frame.end(), crc.begin(), crc.end());
-                Line(Now() + " tx" + HexFrame(frame) + "\n");
+                Line(Now() + " tx" + HexFrame(WithCrc(request)) + "\n");
             } else if (setup_.progress) {
                 Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
             }
@@ -105,7 +102,6 @@ public:
         return out;
     }
 
-    const std::string& Status() const { return status_; }
     const DeviceLink& Link() const { return link_; }
     const ProcedureHooks& Hooks() const { return hooks_; }
 
@@ -152,8 +148,8 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     m.SlaveNo = static_cast<std::int16_t>(setup.slave);
     m.CommSettings = setup.settings.toStdString();
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    ReadSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(m.SettingsRead != kFalse);
+    const bool ok = ReadSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(ok);
 }
 
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
@@ -161,8 +157,8 @@ DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     m.SlaveNo = static_cast<std::int16_t>(setup.slave);
     m.CommSettings = setup.settings.toStdString();
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    WriteSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(session.Status() == kWritingOk);
+    const bool ok = WriteSettingsCommand(m, session.Link(), session.Hooks());
+    return session.Outcome(ok);
 }
 
 } // namespace pelmora

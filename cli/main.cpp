@@ -124,7 +124,8 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     setup.path = PortPath(setup.commPort).value_or(QString());
     setup.settings =
         QString::fromStdString(o.settings.empty() ? preferences.CommSettings : o.settings);
-    if (!ParseSettings(setup.settings, LineSettings{})) {
+    if (const auto line = ParseLineSettings(setup.settings.toStdString());
+        !line || !PortSupports(*line)) {
         Fail(kExitUsage, "--settings needs baud rate, parity, data bits and stop bits, such as "
                          "19200,e,8,1, not \"" +
                              setup.settings.toStdString() + "\"");

@@ -110,7 +110,7 @@ std::vector<PointChunk> PointChunks(int windowCount) {
     return chunks;
 }
 
-void ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+bool ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
     if (m.SettingsRead == kFalse) {
         if (!ui.PortOpen())
             Call(ui.TogglePort);
@@ -124,22 +124,23 @@ void ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const Procedu
         }
     }
     Call(ui.UnlockEditor);
+    return m.SettingsRead != kFalse;
 }
 
-void ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+bool ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
     Call(ui.CommitEdits);
     Call(link.ClearTraces);
     m.SettingsRead = kFalse;
-    ReadFromAnnunciator(m, link, ui);
-    if (m.SettingsRead != kFalse) {
+    if (ReadFromAnnunciator(m, link, ui)) {
         Call(ui.Status, kReadingOk, StatusColour::WindowText);
         Call(ui.ShowModel);
-    } else {
-        Call(ui.Status, kReadingError, StatusColour::Red);
+        return true;
     }
+    Call(ui.Status, kReadingError, StatusColour::Red);
+    return false;
 }
 
-void WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+bool WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
     Call(link.ClearTraces);
     if (!ui.PortOpen())
         Call(ui.TogglePort);
@@ -155,17 +156,18 @@ void WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const Procedur
                 CopyCurrentToAllPoints(m);
             Call(ui.UnlockEditor);
             Call(ui.Status, kWritingOk, StatusColour::WindowText);
-            return;
+            return true;
         }
     }
     Call(link.SetLinkState, kWriteFailWord);
     Call(ui.Status, kWritingError, StatusColour::Red);
     Call(ui.UnlockEditor);
+    return false;
 }
 
-void WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+bool WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
     Call(ui.CommitEdits);
-    WriteToAnnunciator(m, link, ui);
+    return WriteToAnnunciator(m, link, ui);
 }
 
 } // namespace pelmora

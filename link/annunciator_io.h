@@ -1,6 +1,7 @@
 // Reading the annunciator's settings into the model and writing them back: the order of the
 // requests, the tries, the acceptance tests and the status texts. Plain C++; the engine and the
-// window reach it through the two hook records below, so it runs unchanged against the real
+// window reach it through the two hook records below (the window's record also serves the file
+// commands), so it runs unchanged against the real
 // engine, the virtual clock of the tests or a scripted peer.
 #pragma once
 
@@ -28,9 +29,10 @@ struct DeviceLink {
     std::function<bool()> Aborted;
 };
 
+// The status line's colour: the window-text colour for progress and success, red for failure.
 enum class StatusColour { WindowText, Red };
 
-// What the procedures need of the main window. Empty hooks are skipped.
+// What the procedures and the file commands need of the main window. Empty hooks are skipped.
 struct ProcedureHooks {
     std::function<bool()> PortOpen;
     std::function<void()> TogglePort;
@@ -44,6 +46,11 @@ struct ProcedureHooks {
     std::function<void()> ShowModel;
     // Whether "Globally Set All Points" is checked.
     std::function<bool()> SetAllMode;
+    // Sets that check box from the program; ApplySetAllMode runs when its state changes.
+    std::function<void(bool)> SetSetAllMode;
+    // Commits the four text boxes exactly as when they lose the focus: CommitGeneralDelay for
+    // TextRingbackSilence, TextAcknowledge and TextAlarmSilence, then CommitInputDelay.
+    std::function<void()> CommitTextBoxes;
 };
 
 inline constexpr int kTriesPerRequest = 6;
@@ -65,15 +72,16 @@ struct PointChunk {
 };
 std::vector<PointChunk> PointChunks(int windowCount);
 
-// Fills the model from the annunciator; the outcome is `SettingsRead`. Callers clear
-// `SettingsRead` first; when it is already set, only the editor is unlocked.
-void ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// Fills the model from the annunciator; the outcome is `SettingsRead`, also returned. Callers
+// clear `SettingsRead` first; when it is already set, only the editor is unlocked.
+bool ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 // "&Read Settings From Annunciator": the read, then its outcome on the status line.
-void ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+bool ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 
-// Sends the model's settings; the outcome shows on the status line and in the link-state word.
-void WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// Sends the model's settings; the outcome shows on the status line and in the link-state word,
+// and is returned: true when every request was accepted.
+bool WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 // "&Write Settings" and "&Write Settings To Annunciator".
-void WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+bool WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 
 } // namespace pelmora

@@ -8,14 +8,7 @@ DeviceLink EngineLink(TransactionEngine& engine) {
     DeviceLink link;
     link.SendFrame = [&engine](const Bytes& request) { engine.SendFrame(request); };
     link.RxBuffer = [&engine]() -> const Bytes& { return engine.RxBuffer; };
-    link.ClearTraces = [&engine] {
-        engine.Text1.clear();
-        engine.text2.clear();
-        if (engine.Changed) {
-            engine.Changed(EngineChange::TransmitTrace);
-            engine.Changed(EngineChange::ReceiveTrace);
-        }
-    };
+    link.ClearTraces = [&engine] { engine.ClearTraces(); };
     link.SetLinkState = [&engine](const std::string& word) {
         engine.SetLinkState(QString::fromStdString(word));
     };

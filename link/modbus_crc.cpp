@@ -21,6 +21,12 @@ Bytes ModbusCrc(const Bytes& data) {
     return {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8)};
 }
 
+Bytes WithCrc(Bytes frame) {
+    const Bytes crc = ModbusCrc(frame);
+    frame.insert(frame.end(), crc.begin(), crc.end());
+    return frame;
+}
+
 bool FrameCheck(const Bytes& frame) {
     if (frame.size() < 2)
         return false;

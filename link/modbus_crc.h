@@ -7,6 +7,8 @@ namespace pelmora {
 
 // The check of the whole input as it travels on the line: low byte first.
 Bytes ModbusCrc(const Bytes& data);
+// The frame followed by its check, as it goes on the line.
+Bytes WithCrc(Bytes frame);
 std::uint16_t ModbusCrcValue(const std::uint8_t* data, std::size_t size);
 
 // True when the frame is at least 2 bytes long and ends with the check of the bytes before.

@@ -106,41 +106,8 @@ std::optional<QString> PortPath(int commPort) {
     return DefaultPortPath(commPort);
 }
 
-std::optional<LineSettings> ParseSettings(const QString& text, const LineSettings& current) {
-    const QStringList f = text.split(QLatin1Char(','));
-    if (f.size() != 4)
-        return std::nullopt;
-    LineSettings s = current;
-
-    bool ok = false;
-    const QString& baud = f[0];
-    s.Baud = baud.toInt(&ok);
-    if (!ok || s.Baud <= 0 || baud.front() == QLatin1Char('+') || baud.trimmed() != baud)
-        return std::nullopt;
-
-    const QString parity = f[1].toLower();
-    if (parity.size() != 1 || !QStringLiteral("neoms").contains(parity))
-        return std::nullopt;
-    s.Parity = parity.front().toLatin1();
-
-    if (!f[2].isEmpty()) {
-        if (f[2].size() != 1 || f[2][0] < QLatin1Char('5') || f[2][0] > QLatin1Char('8'))
-            return std::nullopt;
-        s.DataBits = f[2][0].digitValue();
-    }
-
-    if (f[3] != QLatin1String("1") && f[3] != QLatin1String("2"))
-        return std::nullopt;
-    s.StopBits = f[3][0].digitValue();
-    return s;
-}
-
-QString SettingsText(const LineSettings& s) {
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(s.Baud)
-        .arg(QLatin1Char(s.Parity))
-        .arg(s.DataBits)
-        .arg(s.StopBits);
+bool PortSupports(const LineSettings& s) {
+    return s.DataBits >= 5 && (s.StopBits == 1 || s.StopBits == 2);
 }
 
 SerialPort::SerialPort() : port_(std::make_unique<QSerialPort>()) {
@@ -170,8 +137,8 @@ CommResult SerialPort::SetCommPort(int port) {
 }
 
 CommResult SerialPort::SetSettings(const QString& text) {
-    const std::optional<LineSettings> parsed = ParseSettings(text, settings_);
-    if (!parsed)
+    const std::optional<LineSettings> parsed = ParseLineSettings(text.toStdString(), settings_);
+    if (!parsed || !PortSupports(*parsed))
         return InvalidValue();
     const LineSettings before = settings_;
     settings_ = *parsed;
@@ -210,7 +177,7 @@ CommResult SerialPort::Open() {
     // parity: asked for one, it refuses it, and the open fails, as soon as a client before us
     // left its settings behind (one that was killed never restored them), so it is opened
     // without; the settings applied after the open still ask, and its refusal is fine there.
-    port_->setBaudRate(settings_.Baud);
+    port_->setBaudRate(static_cast<qint32>(settings_.Baud));
     port_->setParity(OnPseudoTerminal() ? QSerialPort::NoParity : ParityOf(settings_.Parity));
     port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits));
     port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
@@ -260,7 +227,7 @@ void SerialPort::Close() {
 
 CommResult SerialPort::Apply() {
     const bool pty = OnPseudoTerminal();
-    bool ok = port_->setBaudRate(settings_.Baud);
+    bool ok = port_->setBaudRate(static_cast<qint32>(settings_.Baud));
     // A pseudo-terminal has no line and refuses any parity but its own.
     ok = (port_->setParity(ParityOf(settings_.Parity)) || pty) && ok;
     ok = port_->setDataBits(static_cast<QSerialPort::DataBits>(settings_.DataBits)) && ok;

@@ -2,6 +2,7 @@
 // receive events, over QSerialPort.
 #pragma once
 
+#include "link/line_settings.h"
 #include "link/transaction_engine.h"
 
 #include <QString>
@@ -15,20 +16,6 @@ class QSerialPort;
 
 namespace pelmora {
 
-// Error numbers of the port; callers tell "in use" apart from everything else.
-inline constexpr int kErrInvalidPropertyValue = 380;
-inline constexpr int kErrPortOpenNotAllowed = 8000; // property fixed while the port is open
-inline constexpr int kErrInvalidPortNumber = 8002;  // the port does not exist
-inline constexpr int kErrPortAlreadyOpen = 8005;    // another program holds the port
-inline constexpr int kErrPortOpenFailed = 8012;     // any other failure; the text says why
-
-struct CommError {
-    int Number = 0;
-    QString Description;
-};
-// Empty on success.
-using CommResult = std::optional<CommError>;
-
 // `CommEvent` codes; only received bytes are reported.
 inline constexpr int kComEvReceive = 2;
 
@@ -38,17 +25,8 @@ std::optional<QString> DefaultPortPath(int commPort);
 void SetPortPathResolver(std::function<std::optional<QString>(int commPort)> resolver);
 std::optional<QString> PortPath(int commPort);
 
-// A parsed settings text: baud, parity letter, data bits, stop bits.
-struct LineSettings {
-    int Baud = 9600;
-    char Parity = 'n';
-    int DataBits = 8;
-    int StopBits = 1;
-};
-// Reads "9600,N,8,1"; an empty data-bits field keeps `current.DataBits`. Empty when invalid.
-std::optional<LineSettings> ParseSettings(const QString& text, const LineSettings& current);
-// The full lower-case form, e.g. "9600,n,8,2".
-QString SettingsText(const LineSettings& s);
+// Whether the port can carry these settings: 5 to 8 data bits, 1 or 2 stop bits.
+bool PortSupports(const LineSettings& s);
 
 class SerialPort : public LinkPort {
 public:
@@ -57,14 +35,16 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    int CommPort() const { return commPort_; }
-    CommResult SetCommPort(int port); // 1 to 8, while closed
+    int CommPort() const override { return commPort_; }
+    CommResult SetCommPort(int port) override;
 
-    QString Settings() const { return SettingsText(settings_); }
-    CommResult SetSettings(const QString& text);
+    QString Settings() const override {
+        return QString::fromStdString(LineSettingsText(settings_));
+    }
+    CommResult SetSettings(const QString& text) override;
 
     bool PortOpen() const override;
-    CommResult SetPortOpen(bool open);
+    CommResult SetPortOpen(bool open) override;
 
     // Queues the frame; false when the port is closed or refuses it.
     bool Output(const Bytes& frame) override;
@@ -79,9 +59,9 @@ public:
     int CommEvent() const { return commEvent_; }
 
     bool RTSEnable() const { return rtsEnable_; }
-    void SetRTSEnable(bool on);
+    void SetRTSEnable(bool on) override;
     int Handshaking() const { return handshaking_; }
-    CommResult SetHandshaking(int mode); // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    CommResult SetHandshaking(int mode) override;
 
     // The engine's view: one call per received byte, through `OnComm`.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;

@@ -34,18 +34,6 @@ void PreciseTimer::SetTimeout(std::function<void()> handler) {
     timeout_ = std::move(handler);
 }
 
-long BaudOfSettings(std::string_view settings) {
-    long baud = 0;
-    for (const char c : settings.substr(0, settings.find(','))) {
-        if (c == ' ' || c == '\t')
-            continue;
-        if (c < '0' || c > '9')
-            break;
-        baud = std::min(baud * 10 + (c - '0'), 100'000'000L);
-    }
-    return baud;
-}
-
 int FirstWaitFor(int charTime, std::size_t frameLength) {
     // charTime / 3.5 * (length + 5) in whole numbers; the exact value is never a half.
     const long long quarterSevenths = 4LL * charTime * static_cast<long long>(frameLength + 5);
@@ -84,9 +72,7 @@ TransactionEngine::~TransactionEngine() {
 }
 
 void TransactionEngine::SendFrame(const Bytes& request) {
-    Bytes frame = request;
-    const Bytes crc = ModbusCrc(request);
-    frame.insert(frame.end(), crc.begin(), crc.end());
+    const Bytes frame = WithCrc(request);
     // An answer to an earlier try of the last request would pass for this one's.
     if (!aborted_ && lastFrameTries_ > 1 && frame != lastFrame_)
         Settle(lastFrame_, lastFrameTries_);
@@ -218,6 +204,15 @@ void TransactionEngine::AbortWait() {
     if (settling_)
         EndSettling();
     QuitWaits();
+}
+
+void TransactionEngine::ClearTraces() {
+    Text1.clear();
+    text2.clear();
+    if (Changed) {
+        Changed(EngineChange::TransmitTrace);
+        Changed(EngineChange::ReceiveTrace);
+    }
 }
 
 void TransactionEngine::SetLinkState(const QString& word) {

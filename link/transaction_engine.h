@@ -3,6 +3,8 @@
 #pragma once
 
 #include "link/char_time.h"
+#include "link/line_settings.h"
+#include "link/link_port.h"
 #include "link/modbus_crc.h"
 
 #include <QString>
@@ -17,22 +19,6 @@ class QEventLoop;
 class QTimer;
 
 namespace pelmora {
-
-// The serial line as the engine sees it.
-class LinkPort {
-public:
-    virtual ~LinkPort() = default;
-    // Queues the whole frame and returns at once; false when the port refuses it.
-    virtual bool Output(const Bytes& frame) = 0;
-    virtual bool PortOpen() const = 0;
-    // Called once per received byte, in order, on the event loop's thread (also while a
-    // handler waits in a nested loop). An empty function detaches the receiver.
-    virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
-    // Delivers at once, through the receiver, the bytes the system already holds.
-    virtual void DeliverPending() {}
-    // Drops, unseen by the receiver, every byte received and not yet delivered.
-    virtual void Discard() {}
-};
 
 // A one-shot millisecond timer; Start re-arms it when it is running already.
 class OneShotTimer {
@@ -67,11 +53,6 @@ inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
 
 // Which piece of the engine's visible state has just changed.
 enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
-
-// The baud rate of a port settings text such as "9600,n,8,1": the number before the first
-// comma, read leniently (blanks skipped, reading stops at the first other character, a missing
-// number reads as 0).
-long BaudOfSettings(std::string_view settings);
 
 // The first wait after a request: it spans the request's own wire time and the slave's reply
 // delay. Rounded to the nearest millisecond.
@@ -119,6 +100,8 @@ public:
 
     // Sets the link-state word; also used by the write procedure ("Write ok", "write fail").
     void SetLinkState(const QString& word);
+    // Empties the transmit and receive traces; a read or write starts with clean ones.
+    void ClearTraces();
 
     Bytes RxBuffer;
     bool ResponseDone = true;

@@ -22,12 +22,6 @@ std::uint8_t Byte(int v) {
     return static_cast<std::uint8_t>(v & 0xFF);
 }
 
-Bytes WithCrc(Bytes frame) {
-    const Bytes crc = ModbusCrc(frame);
-    frame.insert(frame.end(), crc.begin(), crc.end());
-    return frame;
-}
-
 Bytes Exception(std::uint8_t address, std::uint8_t function, std::uint8_t code) {
     return WithCrc({address, Byte(function | 0x80), code});
 }

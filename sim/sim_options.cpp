@@ -44,52 +44,24 @@ bool ReadMs(const std::string& text, double& out) {
 } // namespace
 
 bool ParseLineSettings(const std::string& text, LineSettings& out) {
-    std::vector<std::string> fields{""};
-    for (char c : text) {
-        if (c == ',')
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    if (fields.size() != 4)
+    const std::optional<LineSettings> line = pelmora::ParseLineSettings(text);
+    if (!line || line->Baud < 50 || line->Baud > 4000000)
         return false;
-    LineSettings line;
-    long baud = 0;
-    if (!ReadInt(fields[0], 50, 4000000, baud))
-        return false;
-    line.baud = baud;
-    if (fields[1].size() != 1)
-        return false;
-    line.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(fields[1][0])));
-    if (std::string("neoms").find(line.parity) == std::string::npos)
-        return false;
-    long dataBits = 8;
-    if (!fields[2].empty() && !ReadInt(fields[2], 4, 8, dataBits))
-        return false;
-    line.dataBits = static_cast<int>(dataBits);
-    if (fields[3] == "1")
-        line.stopBits = 1;
-    else if (fields[3] == "1.5")
-        line.stopBits = 1.5;
-    else if (fields[3] == "2")
-        line.stopBits = 2;
-    else
-        return false;
-    out = line;
+    out = *line;
     return true;
 }
 
 double CharWireMs(const LineSettings& line) {
-    const double bits = 1 + line.dataBits + (line.parity == 'n' ? 0 : 1) + line.stopBits;
-    return bits * 1000.0 / static_cast<double>(line.baud);
+    const double bits = 1 + line.DataBits + (line.Parity == 'n' ? 0 : 1) + line.StopBits;
+    return bits * 1000.0 / static_cast<double>(line.Baud);
 }
 
 double RequestSilenceMs(const LineSettings& line) {
-    return line.baud > 19200 ? 1.75 : 3.5 * CharWireMs(line);
+    return line.Baud > 19200 ? 1.75 : 3.5 * CharWireMs(line);
 }
 
 double SplitGapMs(const SimOptions& o) {
-    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * CharTimeFor(o.line.baud) + 10;
+    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * CharTimeFor(o.line.Baud) + 10;
 }
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {

@@ -1,6 +1,7 @@
 // The simulator's command line and the line timing it derives from the serial settings.
 #pragma once
 
+#include "link/line_settings.h"
 #include "sim/annunciator_slave.h"
 
 #include <string>
@@ -8,14 +9,8 @@
 
 namespace pelmora::sim {
 
-struct LineSettings {
-    long baud = 19200;
-    char parity = 'e'; // n, e, o, m or s
-    int dataBits = 8;
-    double stopBits = 1;
-};
-
-// "19200,e,8,1": upper-case parity accepted, an empty data-bits field means 8.
+// "19200,e,8,1" read by the shared parse; an empty data-bits field means 8. Baud rates 50 to
+// 4000000.
 bool ParseLineSettings(const std::string& text, LineSettings& out);
 // Wire time of one character: start bit, data bits, parity bit, stop bits.
 double CharWireMs(const LineSettings& line);
@@ -29,7 +24,7 @@ struct SimOptions {
     std::string state; // settings file read at start and rewritten after each accepted write
     std::string log;   // one line per frame received and sent
     std::string settingsText = "19200,e,8,1";
-    LineSettings line;
+    LineSettings line{19200, 'e', 8, 1};
     bool pace = false;
     double splitGapMs = -1; // below 0: longer than the tool's silence at this baud rate
     double strayGapMs = 0;

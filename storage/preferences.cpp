@@ -1,5 +1,6 @@
 #include "storage/preferences.h"
 
+#include "link/line_settings.h"
 #include "storage/registry.h"
 
 #include <cmath>
@@ -46,13 +47,6 @@ void LoadNumber(const char* name, std::int16_t& field) {
         field = *n;
 }
 
-// A single character of the settings text at a 1-based position, empty beyond its end.
-std::string_view CharAt(std::string_view s, std::size_t position) {
-    if (position < 1 || position > s.size())
-        return {};
-    return s.substr(position - 1, 1);
-}
-
 std::int32_t RoundedPosition(double twips) {
     if (std::isnan(twips))
         return 0;
@@ -67,13 +61,7 @@ std::int32_t RoundedPosition(double twips) {
 } // namespace
 
 bool PreferencesUsable(const SettingsModel& m) {
-    const std::string_view text = m.CommSettings;
-    const std::size_t comma = text.find(',');
-    const std::size_t p = comma == std::string_view::npos ? 0 : comma + 1;
-    const std::string_view baud = p == 0 ? std::string_view() : text.substr(0, comma);
-    const std::string_view parity = CharAt(text, p + 1);
-    const std::string_view dataBits = CharAt(text, p + 3);
-    const std::string_view stopBits = CharAt(text, p + 5);
+    const auto [baud, parity, dataBits, stopBits] = ReadSettingsPositions(m.CommSettings);
 
     static constexpr std::string_view kBauds[] = {"300",  "600",   "1200",  "2400", "4800",
                                                   "9600", "19200", "38400", "57600"};

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     form.ShowModel();
     pelmora::ui::ApplyFirmwareGating(form.General, model);
     pelmora::ui::SetStatus(form, QString::fromLatin1(pelmora::ui::kStatusStartReadOk),
-                           pelmora::ui::StatusTone::WindowText);
+                           pelmora::StatusColour::WindowText);
     QApplication::processEvents();
 
     const QPixmap picture = form.grab();

@@ -57,13 +57,14 @@ void WireProcedures(Application& app) {
     h.LockEditor = [&form] { LockEditor(form); };
     h.UnlockEditor = [&form] { UnlockEditor(form); };
     h.Status = [&form](const std::string& text, StatusColour colour) {
-        SetStatus(form, QString::fromStdString(text),
-                  colour == StatusColour::Red ? StatusTone::Red : StatusTone::WindowText);
+        SetStatus(form, QString::fromStdString(text), colour);
     };
     h.ApplyFirmwareGating = [&app, &form] { ApplyFirmwareGating(form.General, app.Model); };
     h.CommitEdits = [&form] { form.FocusWriteButton(); };
     h.ShowModel = [&form] { form.ShowModel(); };
     h.SetAllMode = [&form] { return form.SetAllMode(); };
+    h.SetSetAllMode = [&form](bool on) { form.SetSetAllMode(on); };
+    h.CommitTextBoxes = [&form] { form.CommitTextBoxes(); };
 
     form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4,
                               &app.Engine.ResponseDone);
@@ -98,25 +99,13 @@ void WirePorts(Application& app) {
     Form1& form = *app.Form;
     PortControl& pc = app.Ports;
     pc.model = &app.Model;
-    pc.port = &app.PortCtl;
+    pc.port = &app.MSComm1;
     pc.engine = &app.Engine;
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;
     pc.window = &form;
     pc.SavePreferences = [&app] { SaveWindowPreferences(app, std::nullopt); };
-}
-
-void WireFiles(Application& app) {
-    Form1& form = *app.Form;
-    SettingsFileContext& f = app.Files;
-    f.setAllMode = [&form] { return form.SetAllMode(); };
-    f.setSetAllMode = [&form](bool on) { form.SetSetAllMode(on); };
-    f.commitTextBoxes = [&form] { form.CommitTextBoxes(); };
-    f.showModel = [&form] { form.ShowModel(); };
-    f.setStatus = [&form](const QString& text, bool red) {
-        SetStatus(form, text, red ? StatusTone::Red : StatusTone::WindowText);
-    };
 }
 
 void WireCommands(Application& app) {
@@ -128,9 +117,9 @@ void WireCommands(Application& app) {
     QObject::connect(form.CommandSend, &QPushButton::clicked, &form,
                      [&app] { RunExchange(app, WriteSettingsCommand); });
     QObject::connect(form.MLoadFile, &QAction::triggered, &form,
-                     [&app] { LoadSettingsFile(app.Model, app.Files); });
+                     [&app] { LoadSettingsFile(app.Model, app.Hooks, app.SettingsFileName); });
     QObject::connect(form.MSaveFile, &QAction::triggered, &form,
-                     [&app] { SaveSettingsFile(app.Model, app.Files); });
+                     [&app] { SaveSettingsFile(app.Model, app.Hooks, app.SettingsFileName); });
     QObject::connect(form.MSettings, &QAction::triggered, &form,
                      [&app] { ShowCommSettingsDialog(app.Ports, app.Form.get()); });
     // Qt has flipped the check mark already; the command flips it itself.
@@ -177,7 +166,6 @@ bool StartApplication(Application& app) {
     app.Form = std::make_unique<Form1>(app.Model);
     WirePorts(app);
     WireProcedures(app);
-    WireFiles(app);
     WireCommands(app);
     app.Form->Load();
     if (!app.Unloaded)
@@ -193,7 +181,7 @@ void UnloadSequence(Application& app) {
     // Nothing may show the window again once it is going away.
     app.Ports.window = nullptr;
     if (app.MSComm1.PortOpen())
-        app.PortCtl.SetPortOpen(false);
+        (void)app.MSComm1.SetPortOpen(false);
     SaveWindowPreferences(app, 0);
 }
 

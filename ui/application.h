@@ -33,13 +33,12 @@ struct Application {
     SerialPort MSComm1;
     PreciseTimer Timer1;
     TransactionEngine Engine{MSComm1, Timer1};
-    SerialPortControl PortCtl{MSComm1};
     std::unique_ptr<Form1> Form;
 
     PortControl Ports;
-    SettingsFileContext Files;
     DeviceLink Link;
-    ProcedureHooks Hooks;
+    ProcedureHooks Hooks;     // the window, for the procedures and the file commands
+    QString SettingsFileName; // the name chosen last in either file dialog
 
     int CreditClickCount = 0;
     bool Busy = false;     // a read or write is exchanging with the annunciator

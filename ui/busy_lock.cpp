@@ -82,10 +82,10 @@ void UnlockEditor(Form1& form) {
         w->setFocus(Qt::OtherFocusReason);
 }
 
-void SetStatus(Form1& form, const QString& text, StatusTone tone) {
+void SetStatus(Form1& form, const QString& text, StatusColour colour) {
     QPalette pal = form.Status->palette();
     pal.setColor(QPalette::WindowText,
-                 tone == StatusTone::Red ? QColor(255, 0, 0) : WindowTextColor());
+                 colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
     form.Status->setPalette(pal);
     form.Status->setText(text);
 }

@@ -2,6 +2,8 @@
 // status line, and the placement of the bottom lines when the window's client area changes.
 #pragma once
 
+#include "link/annunciator_io.h"
+
 #include <QString>
 
 namespace pelmora::ui {
@@ -18,13 +20,8 @@ void LockEditor(Form1& form);
 // selected button of the internal buzzer. Also correct when no lock preceded it.
 void UnlockEditor(Form1& form);
 
-// Status texts, each shown with the tone given beside it by the procedure that reports.
-inline constexpr const char* kStatusReading = "Reading Settings, Please Wait......";
-inline constexpr const char* kStatusReadOk = "Reading OK";
-inline constexpr const char* kStatusReadError = "Reading Error"; // red
-inline constexpr const char* kStatusWriting = "Writing Settings, Please Wait......";
-inline constexpr const char* kStatusWriteOk = "Writing to Annunciator OK";
-inline constexpr const char* kStatusWriteError = "Writing to Annunciator Error"; // red
+// The window's own status texts, each shown with the tone given beside it by the procedure that
+// reports. The read and write procedures' texts live with them, in link/annunciator_io.h.
 inline constexpr const char* kStatusLoadOk = "Load Settings OK";
 inline constexpr const char* kStatusLoadError = "Load Settings Error";      // red
 inline constexpr const char* kStatusSaveError = "Save Settings Error";      // red
@@ -33,10 +30,8 @@ inline constexpr const char* kStatusStartReadFailed =
     "Communication Error. Using Default Value. Please Check Communication Settings.   "; // red
 inline constexpr const char* kStatusNotReading = "Not reading from Annunciator";         // red
 
-enum class StatusTone { WindowText, Red };
-
 // Sets the status text and its colour together.
-void SetStatus(Form1& form, const QString& text, StatusTone tone);
+void SetStatus(Form1& form, const QString& text, StatusColour colour);
 // Sets the text and keeps the colour the line has.
 void SetStatusText(Form1& form, const QString& text);
 

@@ -1,5 +1,6 @@
 #include "ui/comm_dialog.h"
 
+#include "link/link_port.h"
 #include "ui/panel_controls.h"
 #include "ui/toolkit.h"
 
@@ -130,7 +131,7 @@ void ConfigScrn::BuildControls() {
 }
 
 void ConfigScrn::OpeningSequence() {
-    SerialControl& port = *pc_.port;
+    LinkPort& port = *pc_.port;
     const int c = port.CommPort();
     const bool wasOpen = port.PortOpen();
 
@@ -139,7 +140,7 @@ void ConfigScrn::OpeningSequence() {
     for (int n = 8; n >= 1; --n) {
         port.SetPortOpen(false);
         port.SetCommPort(n);
-        if (port.SetPortOpen(true) == kErrInvalidPort) {
+        if (const CommResult r = port.SetPortOpen(true); r && r->Number == kErrInvalidPortNumber) {
             ComPort[static_cast<std::size_t>(n)]->setEnabled(false);
             currentInvalid = currentInvalid || n == c;
         }
@@ -165,15 +166,13 @@ void ConfigScrn::OpeningSequence() {
     if (wasOpen)
         port.SetPortOpen(true);
 
-    const QString settings = port.Settings();
-    const qsizetype comma = settings.indexOf(QLatin1Char(','));
-    const qsizetype p = comma < 0 ? settings.size() + 1 : comma + 1; // 1-based
-    const long baud = NumberAfterBlanks(settings.left(p - 1));
+    const SettingsTexts f = ReadSettingsTexts(port.Settings());
+    const long baud = NumberAfterBlanks(f.Baud);
     for (std::size_t i = 0; i < kBaudRates.size(); ++i)
         if (baud == kBaudRates[i])
             Select(Baud[i]);
 
-    const QString parity = settings.mid(p, 1).toUpper();
+    const QString parity = f.Parity.toUpper();
     if (parity == QLatin1String("N"))
         Select(NoParity);
     else if (parity == QLatin1String("E"))
@@ -181,7 +180,7 @@ void ConfigScrn::OpeningSequence() {
     else if (parity == QLatin1String("O"))
         Select(OddParity);
 
-    QString s = settings.mid(p + 4, 1);
+    QString s = f.StopBits;
     if (!NoParity->isChecked()) {
         s = QStringLiteral("1");
         Stop2->setEnabled(false);
@@ -269,16 +268,16 @@ bool ConfigScrn::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConfigScrn::Ok() {
-    SerialControl& port = *pc_.port;
+    LinkPort& port = *pc_.port;
     const int prev = port.CommPort();
     if (ChosenPort != prev) {
-        int err = port.PortOpen() ? port.SetPortOpen(false) : 0;
-        if (const int e = port.SetCommPort(ChosenPort); err == 0)
+        CommResult err = port.PortOpen() ? port.SetPortOpen(false) : std::nullopt;
+        if (CommResult e = port.SetCommPort(ChosenPort); !err)
             err = e;
-        if (err == 0)
+        if (!err)
             err = port.SetPortOpen(true);
-        if (err != 0) {
-            Warn(port.ErrorText());
+        if (err) {
+            Warn(err->Description);
             port.SetCommPort(prev);
             const int now = port.CommPort();
             if (now >= 1 && now <= 8)
@@ -293,8 +292,11 @@ void ConfigScrn::Ok() {
     }
     const QString settings = BaudText + QLatin1Char(',') + ParityLetter + QLatin1Char(',') +
                              DataBitsText + QLatin1Char(',') + StopBitsText;
-    if (port.SetSettings(settings) != 0 || port.SetHandshaking(0) != 0) {
-        Warn(port.ErrorText());
+    CommResult err = port.SetSettings(settings);
+    if (!err)
+        err = port.SetHandshaking(0);
+    if (err) {
+        Warn(err->Description);
         return;
     }
     pc_.model->SlaveNo = static_cast<std::int16_t>(AddressValue(TextAddress->text()));

@@ -248,7 +248,7 @@ void CommitGeneralDelay(GeneralPanel& panel, SettingsModel& model, QLineEdit* bo
     std::int16_t* field = DelayField(panel, model, box);
     if (field == nullptr || !DelayTextEdited(box))
         return;
-    int seconds = std::min(LeadingNumber(box->text()), kMaxDelaySeconds);
+    int seconds = std::min(NumberAtStart(box->text()), kMaxDelaySeconds);
     if (seconds == 0)
         seconds = 1;
     // Pasted text such as "12abc" keeps its leading number; the box shows what was stored.

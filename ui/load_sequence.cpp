@@ -37,8 +37,8 @@ void RunLoadSequence(Application& app) {
     Form1& form = *app.Form;
 
     // Failures are left to the checks the preferences passed when they were loaded.
-    app.PortCtl.SetSettings(QString::fromStdString(m.CommSettings));
-    app.PortCtl.SetCommPort(m.CommPortNo);
+    app.MSComm1.SetSettings(QString::fromStdString(m.CommSettings));
+    app.MSComm1.SetCommPort(m.CommPortNo);
 
     const bool shown = SummaryShown(m.ShowCommSetting);
     form.MShowComm->setChecked(shown);
@@ -52,7 +52,7 @@ void RunLoadSequence(Application& app) {
 
     RefreshConnectionSummary(app.Ports);
 
-    app.PortCtl.SetRTSEnable(true);
+    app.MSComm1.SetRTSEnable(true);
     app.MSComm1.RThreshold = 1;
     app.MSComm1.InputLen = 1;
 
@@ -86,7 +86,7 @@ void RunLoadSequence(Application& app) {
         ApplyFirmwareGating(form.General, m);
     } else {
         SetStatus(form, QString::fromLatin1(answerYes ? kStatusStartReadFailed : kStatusNotReading),
-                  StatusTone::Red);
+                  StatusColour::Red);
         ApplyFallbackSettings(m);
     }
 

@@ -182,7 +182,7 @@ void Form1::BuildControls() {
     Status->setLineWidth(1);
     Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     PlaceTwips(Status, 90, 7425, 3210, 315);
-    SetStatus(*this, QString(), StatusTone::WindowText);
+    SetStatus(*this, QString(), StatusColour::WindowText);
 
     Line1 = HorizontalLine(Client, "Line1", 0, ButtonShadowColor());
     Line2 = HorizontalLine(Client, "Line2", TwipsToPixels(20), QColor(224, 224, 224));

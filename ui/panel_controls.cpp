@@ -116,7 +116,7 @@ void FitCaptions(QWidget* frame) {
     }
 }
 
-int LeadingNumber(const QString& text) {
+int NumberAtStart(const QString& text) {
     constexpr int kMax = std::numeric_limits<int>::max() / 10 - 9;
     int value = 0;
     for (QChar c : text) {
@@ -128,7 +128,7 @@ int LeadingNumber(const QString& text) {
 }
 
 void ApplyDelayTextRule(QLineEdit* box, int maxValue) {
-    if (LeadingNumber(box->text()) > maxValue) {
+    if (NumberAtStart(box->text()) > maxValue) {
         const QString capped = QString::number(maxValue);
         box->setText(capped);
         box->setSelection(0, static_cast<int>(capped.size()));

@@ -26,7 +26,7 @@ void FitCaptions(QWidget* frame);
 
 // The leading decimal number of a text, 0 when it does not start with a digit. Saturates
 // instead of overflowing, so an absurdly long pasted number still reads as "very large".
-int LeadingNumber(const QString& text);
+int NumberAtStart(const QString& text);
 
 // The text-changed rule: a value above maxValue becomes maxValue with all of it selected (so
 // the next digit replaces it); then the text "0" becomes empty.

@@ -266,7 +266,7 @@ void ReloadCurrentFromSelected(PointEditor& editor, SettingsModel& model) {
 void CommitInputDelay(PointEditor& editor, SettingsModel& model) {
     if (!DelayTextEdited(editor.TextInputDelay))
         return;
-    const int ms = std::min(LeadingNumber(editor.TextInputDelay->text()), kMaxInputDelayMs);
+    const int ms = std::min(NumberAtStart(editor.TextInputDelay->text()), kMaxInputDelayMs);
     // Below 5 ms the box shows 3 (code 1); otherwise the delay cut to a multiple of 5 ms. Text
     // pasted as "12abc" keeps its leading number.
     const QString text = QString::number(ms < 5 ? 3 : 5 * (ms / 5));

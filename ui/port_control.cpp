@@ -1,6 +1,7 @@
 #include "ui/port_control.h"
 
-#include "link/serial_port.h"
+#include "link/line_settings.h"
+#include "link/link_port.h"
 #include "link/transaction_engine.h"
 #include "ui/toolkit.h"
 
@@ -10,52 +11,13 @@
 
 namespace pelmora::ui {
 
-namespace {
-
-// The character at a 1-based position, empty beyond the end.
-QString CharAt(const QString& s, qsizetype position) {
-    return position >= 1 && position <= s.size() ? s.mid(position - 1, 1) : QString();
-}
-
-// 1-based position of the first comma; a text without one is all baud.
-qsizetype FirstComma(const QString& s) {
-    const qsizetype i = s.indexOf(QLatin1Char(','));
-    return i < 0 ? s.size() + 1 : i + 1;
-}
-
-} // namespace
-
-template <typename Result> int SerialPortControl::Take(const Result& r) {
-    if (!r)
-        return 0;
-    error_ = r->Description;
-    return r->Number;
-}
-
-bool SerialPortControl::PortOpen() const {
-    return port_.PortOpen();
-}
-int SerialPortControl::CommPort() const {
-    return port_.CommPort();
-}
-QString SerialPortControl::Settings() const {
-    return port_.Settings();
-}
-int SerialPortControl::SetPortOpen(bool open) {
-    return Take(port_.SetPortOpen(open));
-}
-int SerialPortControl::SetCommPort(int port) {
-    return Take(port_.SetCommPort(port));
-}
-int SerialPortControl::SetSettings(const QString& settings) {
-    return Take(port_.SetSettings(settings));
-}
-int SerialPortControl::SetHandshaking(int handshaking) {
-    return Take(port_.SetHandshaking(handshaking));
-}
-int SerialPortControl::SetRTSEnable(bool enable) {
-    port_.SetRTSEnable(enable);
-    return 0;
+SettingsTexts ReadSettingsTexts(const QString& settings) {
+    const QByteArray bytes = settings.toLatin1();
+    const SettingsPositions f = ReadSettingsPositions(std::string_view(bytes.data(), bytes.size()));
+    const auto text = [](std::string_view v) {
+        return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+    };
+    return {text(f.Baud), text(f.Parity), text(f.DataBits), text(f.StopBits)};
 }
 
 QString ParityWord(const QString& parityChar) {
@@ -69,24 +31,21 @@ QString ParityWord(const QString& parityChar) {
 }
 
 QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo) {
-    const qsizetype p = FirstComma(settings);
+    const SettingsTexts f = ReadSettingsTexts(settings);
     return QStringLiteral("Com: ") + QString::number(commPort) + QStringLiteral("  Baud: ") +
-           settings.left(p - 1) + QStringLiteral("bps") + QStringLiteral("  Parity: ") +
-           ParityWord(CharAt(settings, p + 1)) + QStringLiteral("  Stop bit: ") +
-           CharAt(settings, p + 5) + QStringLiteral("  Port: ") +
+           f.Baud + QStringLiteral("bps") + QStringLiteral("  Parity: ") + ParityWord(f.Parity) +
+           QStringLiteral("  Stop bit: ") + f.StopBits + QStringLiteral("  Port: ") +
            (portOpen ? QStringLiteral("Open") : QStringLiteral("Close")) +
            QStringLiteral("   Address: ") + QString::number(slaveNo);
 }
 
-static_assert(kErrInvalidPort == kErrInvalidPortNumber && kErrPortInUse == kErrPortAlreadyOpen);
-
 void TogglePort(PortControl& pc) {
     if (pc.port != nullptr) {
-        const int err = pc.port->SetPortOpen(!pc.port->PortOpen());
-        if (err == kErrPortInUse)
+        const CommResult err = pc.port->SetPortOpen(!pc.port->PortOpen());
+        if (err && err->Number == kErrPortAlreadyOpen)
             Warn(QString::fromLatin1(kPortInUseText));
-        else if (err != 0)
-            Warn(pc.port->ErrorText());
+        else if (err)
+            Warn(err->Description);
     }
     if (pc.MOpen != nullptr)
         pc.MOpen->setChecked(pc.port != nullptr && pc.port->PortOpen());

@@ -13,61 +13,20 @@ class QLabel;
 class QWidget;
 
 namespace pelmora {
-class SerialPort;
+class LinkPort;
 class TransactionEngine;
 } // namespace pelmora
 
 namespace pelmora::ui {
 
-// Error numbers of the serial port control.
-inline constexpr int kErrInvalidPort = 8002;
-inline constexpr int kErrPortInUse = 8005;
-
 inline constexpr const char* kPortInUseText =
     "Communication Port already opened by another program";
-
-// What the port control and the settings dialog ask of the serial port control (`MSComm1`).
-// Every property change reports 0 or the control's error number; `ErrorText` is the text of
-// the last error.
-class SerialControl {
-public:
-    virtual ~SerialControl() = default;
-    virtual bool PortOpen() const = 0;
-    virtual int CommPort() const = 0;
-    virtual QString Settings() const = 0;
-    virtual int SetPortOpen(bool open) = 0;
-    virtual int SetCommPort(int port) = 0;
-    virtual int SetSettings(const QString& settings) = 0;
-    virtual int SetHandshaking(int handshaking) = 0;
-    virtual int SetRTSEnable(bool enable) = 0;
-    virtual QString ErrorText() const = 0;
-};
-
-// The real control, over the serial port layer.
-class SerialPortControl : public SerialControl {
-public:
-    explicit SerialPortControl(SerialPort& port) : port_(port) {}
-    bool PortOpen() const override;
-    int CommPort() const override;
-    QString Settings() const override;
-    int SetPortOpen(bool open) override;
-    int SetCommPort(int port) override;
-    int SetSettings(const QString& settings) override;
-    int SetHandshaking(int handshaking) override;
-    int SetRTSEnable(bool enable) override;
-    QString ErrorText() const override { return error_; }
-
-private:
-    template <typename Result> int Take(const Result& r);
-    SerialPort& port_;
-    QString error_;
-};
 
 // The pieces of the main window and of the application that the port commands work on. Null
 // pointers and empty functions are skipped.
 struct PortControl {
     SettingsModel* model = nullptr;
-    SerialControl* port = nullptr;
+    LinkPort* port = nullptr;
     TransactionEngine* engine = nullptr; // receives `CharTime`
     QAction* MOpen = nullptr;
     QAction* MShowComm = nullptr;
@@ -75,6 +34,15 @@ struct PortControl {
     QWidget* window = nullptr;
     std::function<void()> SavePreferences;
 };
+
+// The settings text read by position, as texts (the window's reading of it).
+struct SettingsTexts {
+    QString Baud;
+    QString Parity;
+    QString DataBits;
+    QString StopBits;
+};
+SettingsTexts ReadSettingsTexts(const QString& settings);
 
 // "Com: 1  Baud: 19200bps  Parity: even  Stop bit: 1  Port: Open   Address: 0"
 QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo);

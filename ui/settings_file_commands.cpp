@@ -2,6 +2,7 @@
 
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"
+#include "ui/busy_lock.h"
 #include "ui/toolkit.h"
 
 #include <QFile>
@@ -9,10 +10,6 @@
 namespace pelmora::ui {
 
 namespace {
-
-constexpr const char* kStatusSaveError = "Save Settings Error";
-constexpr const char* kStatusLoadError = "Load Settings Error";
-constexpr const char* kStatusLoadOk = "Load Settings OK";
 
 FileDialogRequest Request(const char* title, const QString& fileName) {
     FileDialogRequest r;
@@ -23,28 +20,30 @@ FileDialogRequest Request(const char* title, const QString& fileName) {
     return r;
 }
 
-void Fail(SettingsFileContext& context, const QString& text, const char* boxTitle,
+void Fail(const ProcedureHooks& window, const QString& text, const char* boxTitle,
           const char* status) {
     Warn(text, QString::fromLatin1(boxTitle));
-    context.setStatus(QString::fromLatin1(status), true);
+    if (window.Status)
+        window.Status(status, StatusColour::Red);
 }
 
 } // namespace
 
-void SaveSettingsFile(SettingsModel& model, SettingsFileContext& context) {
+void SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
     // The typed values go in first, so that in set-all mode every live point carries what the
     // boxes show, not only the selected one.
-    context.commitTextBoxes();
-    const bool setAll = context.setAllMode();
+    if (window.CommitTextBoxes)
+        window.CommitTextBoxes();
+    const bool setAll = window.SetAllMode && window.SetAllMode();
     if (setAll)
         CopyCurrentToAllPoints(model);
 
-    FileDialogRequest request = Request(kSaveSettingsTitle, context.fileName);
+    FileDialogRequest request = Request(kSaveSettingsTitle, fileName);
     request.overwritePrompt = true;
     const std::optional<QString> chosen = CurrentDialogs().SaveFileName(request);
     if (!chosen)
         return;
-    context.fileName = *chosen;
+    fileName = *chosen;
     if (chosen->isEmpty())
         return;
 
@@ -53,17 +52,17 @@ void SaveSettingsFile(SettingsModel& model, SettingsFileContext& context) {
         SaveFileAtomically(QFile::encodeName(*chosen).toStdString(),
                            FormatSettingsFile(TakeSettingsFileValues(model, setAll)));
     if (!error.empty())
-        Fail(context, QString::fromLocal8Bit(error.c_str()), kSaveSettingsBoxTitle,
+        Fail(window, QString::fromLocal8Bit(error.c_str()), kSaveSettingsBoxTitle,
              kStatusSaveError);
 }
 
-void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context) {
-    FileDialogRequest request = Request(kLoadSettingsTitle, context.fileName);
+void LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
+    FileDialogRequest request = Request(kLoadSettingsTitle, fileName);
     request.mustExist = true;
     const std::optional<QString> chosen = CurrentDialogs().OpenFileName(request);
     if (!chosen)
         return;
-    context.fileName = *chosen;
+    fileName = *chosen;
     if (chosen->isEmpty())
         return;
 
@@ -71,7 +70,7 @@ void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context) {
     const FileRead read =
         ReadFileStart(QFile::encodeName(*chosen).toStdString(), kMaxSettingsFileBytes);
     if (!read.ok) {
-        Fail(context, QString::fromLocal8Bit(read.error.c_str()), kLoadSettingsBoxTitle,
+        Fail(window, QString::fromLocal8Bit(read.error.c_str()), kLoadSettingsBoxTitle,
              kStatusLoadError);
         return;
     }
@@ -79,14 +78,16 @@ void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context) {
     // so the panels keep showing what the model holds.
     const SettingsFileLoad load = LoadSettingsText(read.text);
     if (load.outcome != SettingsFileOutcome::Loaded) {
-        Fail(context, QString::fromStdString(load.message), kLoadSettingsBoxTitle,
-             kStatusLoadError);
+        Fail(window, QString::fromStdString(load.message), kLoadSettingsBoxTitle, kStatusLoadError);
         return;
     }
     PutSettingsFileValues(load.values, model);
-    context.setStatus(QString::fromLatin1(kStatusLoadOk), false);
-    context.setSetAllMode(load.values.SetAll == 1);
-    context.showModel();
+    if (window.Status)
+        window.Status(kStatusLoadOk, StatusColour::WindowText);
+    if (window.SetSetAllMode)
+        window.SetSetAllMode(load.values.SetAll == 1);
+    if (window.ShowModel)
+        window.ShowModel();
 }
 
 } // namespace pelmora::ui

@@ -2,11 +2,10 @@
 // "&Save Settings To File..." (MSaveFile) and "&Load Settings From File..." (MLoadFile).
 #pragma once
 
+#include "link/annunciator_io.h"
 #include "model/settings_model.h"
 
 #include <QString>
-
-#include <functional>
 
 namespace pelmora::ui {
 
@@ -18,35 +17,16 @@ inline constexpr const char* kLoadSettingsBoxTitle = "Load Settings From File";
 inline constexpr const char* kSettingsFileFilter = "Annunciator Settings (*.dat);;All Files (*.*)";
 inline constexpr const char* kSettingsFileExt = "dat";
 
-// What the commands need of the main window. The window fills these in once; tests put in
-// their own.
-struct SettingsFileContext {
-    // Whether the set-all check box CheckSetAll is checked.
-    std::function<bool()> setAllMode;
-    // Sets CheckSetAll from the program; ApplySetAllMode runs when its state changes.
-    std::function<void(bool)> setSetAllMode;
-    // Commits the four text boxes exactly as when they lose the focus: CommitGeneralDelay for
-    // TextRingbackSilence, TextAcknowledge and TextAlarmSilence, then CommitInputDelay.
-    std::function<void()> commitTextBoxes;
-    // Shows the replaced model: LayOutPointPanel, ShowGeneralSettings, ShowSelectedPoint. When
-    // set-all mode stays on through a load, the three Current values must also be taken from
-    // the selected point again, or the next save or write in set-all mode sends stale ones.
-    std::function<void()> showModel;
-    // Sets the status line's text and colour together: red for a failure, else the
-    // window-text colour.
-    std::function<void(const QString& text, bool red)> setStatus;
-
-    // The name chosen last in either dialog; each dialog opens with it.
-    QString fileName;
-};
-
 // Writes WindowCount, the general settings, the set-all state and all 64 point entries. In
 // set-all mode the settings of the selected point, as typed, first go to every live point. The
-// file is written beside the target and replaces it only once complete.
-void SaveSettingsFile(SettingsModel& model, SettingsFileContext& context);
+// file is written beside the target and replaces it only once complete. `fileName` is the name
+// chosen last in either dialog; each dialog opens with it.
+void SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
 
 // Reads a file written by SaveSettingsFile (or by hand), checks and repairs it, and only then
 // puts it into the model and the panels; a file that fails changes nothing.
-void LoadSettingsFile(SettingsModel& model, SettingsFileContext& context);
+// The window's ShowModel must also take the three Current values from the selected point again
+// when set-all mode stays on through a load, or the next save or write sends stale ones.
+void LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
 
 } // namespace pelmora::ui

@@ -123,10 +123,6 @@ void Warn(const QString& text, const QString& title) {
     CurrentDialogs().MessageBox(text, title, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
-void PumpEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 int ScreenWidthTwips() {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? PixelsToTwips(s->geometry().width()) : 0;

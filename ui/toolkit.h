@@ -1,5 +1,5 @@
 // What the program asks of the window toolkit: positions in the window coordinate unit
-// (1/1440 inch), message boxes and file dialogs behind one small interface, the event pump,
+// (1/1440 inch), message boxes and file dialogs behind one small interface,
 // the screen size and the system colours.
 #pragma once
 
@@ -59,9 +59,6 @@ void InstallDialogs(Dialogs* dialogs); // nullptr restores Qt's own
 
 // Shorthand for the common warning: exclamation icon, OK button.
 void Warn(const QString& text, const QString& title = QString());
-
-// Processes all pending events (user input, port events, timers) and returns.
-void PumpEvents();
 
 // Screen size in the window coordinate unit.
 int ScreenWidthTwips();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace pelmora {
 namespace {
 
@@ -13,6 +15,13 @@ struct OptionsCase {
     CliCommand command;
     std::string file; // the file the command works on: -o, -i, or the files, one per line
 };
+
+// A case shows as the command line it stands for.
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+    *os << "pelmora-cli";
+    for (const std::string& a : c.args)
+        *os << ' ' << a;
+}
 
 // The file names a command takes, as one text.
 std::string FilesOf(const CliOptions& o) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 namespace pelmora {
@@ -28,6 +29,10 @@ struct MeaningCase {
     const char* setting;
     const char* meaning;
 };
+
+void PrintTo(const MeaningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReportMeaning : public testing::TestWithParam<MeaningCase> {};
 

@@ -12,7 +12,7 @@
 
 using namespace pelmora;
 using Peer = test::RegisterPeer;
-using test::WithCrc;
+using pelmora::WithCrc;
 using test::Word;
 
 namespace {
@@ -51,6 +51,8 @@ protected:
         [this] { events.push_back("commit"); },
         [this] { events.push_back("show"); },
         [this] { return setAll; },
+        {}, // the file commands' hooks: the procedures never call them
+        {},
     };
 
     void SetUp() override { m.WindowCount = 12; }
@@ -67,6 +69,10 @@ struct ReadCase {
     const char* windows;
     std::vector<int> firstRegisters;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.windows << " windows";
+}
 
 class ReadBlocks : public Procedures, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -94,12 +100,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"32", {0x0000, 0x1100, 0x1000, 0x1020}},
                       ReadCase{"33", {0x0000, 0x1100, 0x1000, 0x1020, 0x1040}},
                       ReadCase{"48", {0x0000, 0x1100, 0x1000, 0x1020, 0x1040}},
-                      ReadCase{"49", {0x0000, 0x1100, 0x1000, 0x1020, 0x1040, 0x1060}}));
+                      ReadCase{"49", {0x0000, 0x1100, 0x1000, 0x1020, 0x1040, 0x1060}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) {
+        return std::string("Windows") + info.param.windows;
+    });
 
 struct ChunkCase {
     int windows;
     std::vector<std::array<int, 3>> requests; // after the general block
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << c.windows << " windows";
+}
 
 class WriteChunks : public Procedures, public ::testing::WithParamInterface<ChunkCase> {};
 
@@ -141,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0x10, 0x101E, 30},
                                  {0x10, 0x103C, 30},
                                  {0x10, 0x105A, 30},
-                                 {0x10, 0x1078, 8}}}));
+                                 {0x10, 0x1078, 8}}}),
+    [](const ::testing::TestParamInfo<ChunkCase>& info) {
+        return "Windows" + std::to_string(info.param.windows);
+    });
 
 // Answers that fail a read try: no answer, a damaged frame, a Modbus exception and a frame
 // shorter than the block, the last two with a correct CRC.

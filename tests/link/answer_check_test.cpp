@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace pelmora;
-using test::WithCrc;
+using pelmora::WithCrc;
 
 namespace {
 

@@ -142,9 +142,7 @@ private slots:
         const Bytes write = pelmora::BuildWriteRequest(m, pelmora::PointRegister(20),
                                                        pelmora::EncodePoint(0x41, 0x05, 0x07));
         engine.SendFrame(write);
-        Bytes echo(write.begin(), write.begin() + 6);
-        const Bytes crc = pelmora::ModbusCrc(echo);
-        echo.insert(echo.end(), crc.begin(), crc.end());
+        const Bytes echo = pelmora::WithCrc(Bytes(write.begin(), write.begin() + 6));
         QCOMPARE(engine.RxBuffer, echo);
 
         slave.Join();

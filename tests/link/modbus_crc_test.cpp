@@ -5,17 +5,12 @@
 #include <string>
 
 using pelmora::Bytes;
+using pelmora::WithCrc;
 
 namespace {
 
 Bytes Ascii(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-
-Bytes WithCrc(Bytes b) {
-    const Bytes crc = pelmora::ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
 }
 
 } // namespace
@@ -26,6 +21,8 @@ TEST(ModbusCrc, KnownVectors) {
     EXPECT_EQ(pelmora::ModbusCrc({0x00, 0x03, 0x11, 0x00, 0x00, 0x05}), (Bytes{0x81, 0x24}));
     EXPECT_EQ(pelmora::ModbusCrc({0x00, 0x03, 0x00, 0x00, 0x00, 0x08}), (Bytes{0x45, 0xDD}));
     EXPECT_EQ(pelmora::ModbusCrc({}), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x08}),
+              (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0x44, 0x0C}));
 }
 
 TEST(FrameCheck, Cases) {

@@ -14,12 +14,6 @@ Bytes Ascii(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-Bytes WithCrc(Bytes b) {
-    const Bytes crc = ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
-}
-
 // A read response as the device sends it: address, function, byte count, data, CRC.
 Bytes ReadResponse(const Bytes& data) {
     Bytes frame{0x00, kReadHoldingRegisters, static_cast<std::uint8_t>(data.size())};

@@ -7,16 +7,11 @@
 
 using pelmora::Bytes;
 using pelmora::SerialPort;
+using pelmora::WithCrc;
 using pelmora::test::Pty;
 using pelmora::test::Waiter;
 
 namespace {
-
-Bytes WithCrc(Bytes b) {
-    const Bytes crc = pelmora::ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
-}
 
 // Points COM1 at the given device for the lifetime of the object.
 struct PortMap {

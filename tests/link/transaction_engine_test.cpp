@@ -8,6 +8,7 @@
 
 using pelmora::Bytes;
 using pelmora::TransactionEngine;
+using pelmora::WithCrc;
 using pelmora::test::ScriptedPeer;
 using pelmora::test::VirtualClock;
 using pelmora::test::VirtualTimer;
@@ -17,12 +18,6 @@ Q_DECLARE_METATYPE(pelmora::Bytes)
 namespace {
 
 const Bytes kReadRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x08};
-
-Bytes WithCrc(Bytes b) {
-    const Bytes crc = pelmora::ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
-}
 
 const Bytes kAnswer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00});
 
@@ -161,8 +156,8 @@ private slots:
         rig.peer.Send({0x99}, 1);
         rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 5); };
         rig.engine.SendFrame(kReadRequest);
-        Bytes joined{0x99};
-        joined.insert(joined.end(), kAnswer.begin(), kAnswer.end());
+        Bytes joined = kAnswer;
+        joined.insert(joined.begin(), 0x99);
         QCOMPARE(rig.engine.RxBuffer, joined);
 
         rig.peer.Send({0x42}, 1);

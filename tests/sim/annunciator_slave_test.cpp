@@ -14,12 +14,6 @@ using namespace pelmora::sim;
 
 namespace {
 
-Bytes WithCrc(Bytes b) {
-    const Bytes crc = ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
-}
-
 Bytes Body(const Bytes& frame) {
     return frame.size() < 2 ? frame : Bytes(frame.begin(), frame.end() - 2);
 }
@@ -423,10 +417,10 @@ TEST(SimOptions, CommandLine) {
     EXPECT_EQ(o.slave.device.windows, 24);
     EXPECT_TRUE(o.windowsGiven);
     EXPECT_EQ(o.slave.faults.onlyRegister, 0x1100);
-    EXPECT_EQ(o.line.baud, 9600);
-    EXPECT_EQ(o.line.parity, 'n');
-    EXPECT_EQ(o.line.dataBits, 8);
-    EXPECT_EQ(o.line.stopBits, 2);
+    EXPECT_EQ(o.line.Baud, 9600);
+    EXPECT_EQ(o.line.Parity, 'n');
+    EXPECT_EQ(o.line.DataBits, 8);
+    EXPECT_EQ(o.line.StopBits, 2);
 
     // Each parse starts afresh: nothing of the one before carries over.
     ASSERT_TRUE(ParseSimOptions({"-h"}, o, error));

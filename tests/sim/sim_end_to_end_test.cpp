@@ -75,14 +75,13 @@ Bytes RegisterBytes(const std::uint16_t* regs, int count) {
 
 // A read response around register data, so that the tool's decoders can take it apart.
 Bytes AsReadResponse(const Bytes& data) {
-    Bytes frame{0, kReadHoldingRegisters, static_cast<std::uint8_t>(data.size())};
-    frame.insert(frame.end(), data.begin(), data.end());
+    Bytes frame = data;
+    frame.insert(frame.begin(), {0, kReadHoldingRegisters, static_cast<std::uint8_t>(data.size())});
     return frame;
 }
 
 std::string HexLine(const char* direction, Bytes frame) {
-    const Bytes crc = ModbusCrc(frame);
-    frame.insert(frame.end(), crc.begin(), crc.end());
+    frame = WithCrc(frame);
     std::string line = direction;
     char hex[4];
     for (std::uint8_t b : frame) {
@@ -303,9 +302,7 @@ TEST_F(SimEndToEnd, SplitAnswerAndStrayBytesOnTheLine) {
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
 
-    Bytes request{0, 3, 0, 0, 0, 8};
-    const Bytes crc = ModbusCrc(request);
-    request.insert(request.end(), crc.begin(), crc.end());
+    const Bytes request = WithCrc({0, 3, 0, 0, 0, 8});
     ASSERT_EQ(write(fd, request.data(), request.size()), 8);
 
     using Clock = std::chrono::steady_clock;

@@ -12,12 +12,6 @@
 
 namespace pelmora::test {
 
-inline Bytes WithCrc(Bytes b) {
-    const Bytes crc = ModbusCrc(b);
-    b.insert(b.end(), crc.begin(), crc.end());
-    return b;
-}
-
 inline std::uint16_t Word(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
 }

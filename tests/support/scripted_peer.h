@@ -61,12 +61,32 @@ public:
         return true;
     }
     bool PortOpen() const override { return open; }
+    CommResult SetPortOpen(bool wanted) override {
+        open = wanted;
+        return std::nullopt;
+    }
+    // The line's other properties are kept and read back as given.
+    int CommPort() const override { return commPort_; }
+    CommResult SetCommPort(int port) override {
+        commPort_ = port;
+        return std::nullopt;
+    }
+    QString Settings() const override { return settings_; }
+    CommResult SetSettings(const QString& text) override {
+        settings_ = text;
+        return std::nullopt;
+    }
+    CommResult SetHandshaking(int) override { return std::nullopt; }
+    void SetRTSEnable(bool) override {}
+
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override {
         receiver_ = std::move(handler);
     }
 
 private:
     VirtualClock& clock_;
+    int commPort_ = 1;
+    QString settings_ = QStringLiteral("19200,e,8,1");
     std::function<void(std::uint8_t)> receiver_;
     Bytes held_;
 };

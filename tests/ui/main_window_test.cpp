@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "link/annunciator_io.h"
 #include "ui/busy_lock.h"
 #include "ui/toolkit.h"
 
@@ -248,12 +249,12 @@ private slots:
     void statusLine() {
         SettingsModel model;
         Form1 form(model);
-        SetStatus(form, kStatusStartReadFailed, StatusTone::Red);
+        SetStatus(form, kStatusStartReadFailed, StatusColour::Red);
         QCOMPARE(form.Status->text(), QString::fromLatin1(kStatusStartReadFailed));
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         SetStatusText(form, kStatusStartReadOk);
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        SetStatus(form, kStatusReadOk, StatusTone::WindowText);
+        SetStatus(form, kReadingOk, StatusColour::WindowText);
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), WindowTextColor());
         QCOMPARE(form.Status->text(), QStringLiteral("Reading OK"));
     }

@@ -2,7 +2,7 @@
 #include "ui/port_control.h"
 
 #include "link/transaction_engine.h"
-#include "tests/support/fake_serial_control.h"
+#include "tests/support/fake_port.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_peer.h"
 
@@ -22,7 +22,7 @@ class PortControlTest : public QObject {
 
     struct Rig {
         SettingsModel model;
-        test::FakeSerialControl port;
+        test::FakePort port;
         test::VirtualClock clock;
         test::ScriptedPeer peer{clock};
         test::VirtualTimer timer{clock};

@@ -32,12 +32,12 @@ protected:
         model.CurrentPointConfig = 32;
         model.CurrentAuxOutputs = 1;
         model.CurrentInputDelay = 2;
-        context.setAllMode = [this] { return checkSetAll; };
-        context.setSetAllMode = [this](bool on) {
+        hooks.SetAllMode = [this] { return checkSetAll; };
+        hooks.SetSetAllMode = [this](bool on) {
             checkSetAll = on;
             log.push_back(on ? "set-all on" : "set-all off");
         };
-        context.commitTextBoxes = [this] {
+        hooks.CommitTextBoxes = [this] {
             log.push_back("commit");
             // The input delay box of the selected point holds a value not yet committed.
             if (typedDelay) {
@@ -45,9 +45,9 @@ protected:
                 model.CurrentInputDelay = typedDelay;
             }
         };
-        context.showModel = [this] { log.push_back("show"); };
-        context.setStatus = [this](const QString& text, bool red) {
-            log.push_back((red ? "red: " : "status: ") + text.toStdString());
+        hooks.ShowModel = [this] { log.push_back("show"); };
+        hooks.Status = [this](const std::string& text, StatusColour colour) {
+            log.push_back((colour == StatusColour::Red ? "red: " : "status: ") + text);
         };
     }
 
@@ -77,7 +77,8 @@ protected:
     QTemporaryDir dir;
     test::ScriptedDialogs dialogs;
     SettingsModel model;
-    SettingsFileContext context;
+    ProcedureHooks hooks;
+    QString fileName; // the name chosen last in either dialog
     bool checkSetAll = false;
     int selected = 0;
     std::int16_t typedDelay = 0;
@@ -99,7 +100,7 @@ const std::string kFallbackFile =
 TEST_F(SettingsFileCommands, SaveWritesTheFileAndSaysNothing) {
     checkSetAll = true;
     dialogs.files = {Path("panel.dat")};
-    SaveSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
     EXPECT_EQ(ReadAll(Path("panel.dat")), kFallbackFile);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     const FileDialogRequest& r = dialogs.fileRequests[0];
@@ -120,7 +121,7 @@ TEST_F(SettingsFileCommands, SetAllSaveCarriesTheTypedDelayToEveryLivePoint) {
     typedDelay = 20;
     model.PointInputDelay[20] = 7; // beyond the live points: stays
     dialogs.files = {Path("typed.dat")};
-    SaveSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
     const std::string expected = "12,0,3,0,0,30,30,30,1\r\n" + Repeat("32,1,20,", 12) +
                                  Repeat("0,0,0,", 8) + "0,0,7," + Repeat("0,0,0,", 43);
     EXPECT_EQ(ReadAll(Path("typed.dat")), expected);
@@ -130,16 +131,16 @@ TEST_F(SettingsFileCommands, SetAllSaveCarriesTheTypedDelayToEveryLivePoint) {
 
 TEST_F(SettingsFileCommands, CancelIsSilentAndTheNameIsShared) {
     const SettingsModel before = model;
-    SaveSettingsFile(model, context);
-    LoadSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
+    LoadSettingsFile(model, hooks, fileName);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(model, before);
     EXPECT_EQ(log, std::vector<std::string>{"commit"});
 
     dialogs.files = {Path("a.dat"), std::nullopt, std::nullopt};
-    SaveSettingsFile(model, context);
-    LoadSettingsFile(model, context);
-    SaveSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
+    LoadSettingsFile(model, hooks, fileName);
+    SaveSettingsFile(model, hooks, fileName);
     ASSERT_EQ(dialogs.fileRequests.size(), 5u);
     EXPECT_EQ(dialogs.fileRequests[3].fileName, Path("a.dat"));
     EXPECT_EQ(dialogs.fileRequests[4].fileName, Path("a.dat"));
@@ -168,7 +169,7 @@ TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
         dialogs.boxes.clear();
         log.clear();
         dialogs.files = {target};
-        SaveSettingsFile(model, context);
+        SaveSettingsFile(model, hooks, fileName);
         EXPECT_NE(dialogs.boxes.size(), 0u) << target.toStdString();
         if (dialogs.boxes.empty())
             continue;
@@ -189,7 +190,7 @@ TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
     const rlimit small{100, old.rlim_max};
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    SaveSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ExpectOneWarning("File too large", "Save Settings To File");
@@ -200,7 +201,7 @@ TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
     dialogs.boxes.clear();
     dialogs.files = {Path("kept.dat")};
     checkSetAll = true;
-    SaveSettingsFile(model, context);
+    SaveSettingsFile(model, hooks, fileName);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(ReadAll(Path("kept.dat")), kFallbackFile);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -226,7 +227,7 @@ TEST_F(SettingsFileCommands, LoadReplacesTheModelAndShowsIt) {
     PutSettingsFileValues(v, expected);
 
     dialogs.files = {Path("in.dat")};
-    LoadSettingsFile(model, context);
+    LoadSettingsFile(model, hooks, fileName);
     EXPECT_EQ(model, expected);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(log, (std::vector<std::string>{"status: Load Settings OK", "set-all on", "show"}));
@@ -280,7 +281,7 @@ TEST_F(SettingsFileCommands, FailedLoadLeavesTheModelUntouched) {
         dialogs.boxes.clear();
         log.clear();
         dialogs.files = {path};
-        LoadSettingsFile(model, context);
+        LoadSettingsFile(model, hooks, fileName);
         ExpectOneWarning(c.message, "Load Settings From File");
         EXPECT_EQ(log, std::vector<std::string>{"red: Load Settings Error"}) << c.name;
         EXPECT_EQ(model, before) << c.name;
@@ -291,7 +292,7 @@ TEST_F(SettingsFileCommands, FailedLoadLeavesTheModelUntouched) {
     dialogs.boxes.clear();
     log.clear();
     dialogs.files = {Path("good.dat")};
-    LoadSettingsFile(model, context);
+    LoadSettingsFile(model, hooks, fileName);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(log, (std::vector<std::string>{"status: Load Settings OK", "set-all off", "show"}));
 }

@@ -1,0 +1,56 @@
+// The port as every user of it sees it: the engine, the port commands and the settings dialog
+// of the window, pelmora-cli, the benchmarks and the test doubles. The serial port implements
+// it; other kinds of port can.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace pelmora {
+
+// Error numbers of the port; callers tell "in use" apart from everything else.
+inline constexpr int kErrInvalidPropertyValue = 380;
+inline constexpr int kErrPortOpenNotAllowed = 8000; // property fixed while the port is open
+inline constexpr int kErrInvalidPortNumber = 8002;  // the port does not exist
+inline constexpr int kErrPortAlreadyOpen = 8005;    // another program holds the port
+inline constexpr int kErrPortOpenFailed = 8012;     // any other failure; the text says why
+
+struct CommError {
+    int Number = 0;
+    QString Description;
+};
+// Empty on success.
+using CommResult = std::optional<CommError>;
+
+class LinkPort {
+public:
+    virtual ~LinkPort() = default;
+
+    // 1 to 8, changed only while the port is closed.
+    virtual int CommPort() const = 0;
+    virtual CommResult SetCommPort(int port) = 0;
+    // The settings text, such as "19200,e,8,1", read back in its full lower-case form.
+    virtual QString Settings() const = 0;
+    virtual CommResult SetSettings(const QString& text) = 0;
+    virtual bool PortOpen() const = 0;
+    virtual CommResult SetPortOpen(bool open) = 0;
+    virtual CommResult SetHandshaking(int mode) = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    virtual void SetRTSEnable(bool on) = 0;
+
+    // Queues the whole frame and returns at once; false when the port refuses it.
+    virtual bool Output(const Bytes& frame) = 0;
+    // The receive event: called once per received byte, in order, on the event loop's thread
+    // (also while a handler waits in a nested loop). An empty function detaches the receiver.
+    virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
+    // Delivers at once, through the receiver, the bytes the system already holds.
+    virtual void DeliverPending() {}
+    // Drops, unseen by the receiver, every byte received and not yet delivered.
+    virtual void Discard() {}
+};
+
+} // namespace pelmora
