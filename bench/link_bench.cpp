@@ -4,6 +4,7 @@
 // answer), the overhead beyond that model, and the CPU the program spends while it waits.
 //
 //   pelmora-link-bench [--sim PATH] [--exchanges N]
+#include "bench/bench_support.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
@@ -18,14 +19,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 using namespace pelmora;
+using bench::CpuMs;
+using bench::Median;
 
 namespace {
 
@@ -54,21 +55,6 @@ std::vector<Kind> Kinds() {
     };
 }
 
-double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double Percentile(std::vector<double> v, double q) {
     if (v.empty())
         return 0;
@@ -76,30 +62,14 @@ double Percentile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-// Starts the simulator and waits on the event loop for its "ready" line.
-bool StartSimulator(QProcess& sim, const QString& program, const QString& link, int baud) {
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(program, {QStringLiteral("--link"), link, QStringLiteral("--slave"),
-                        QStringLiteral("1"), QStringLiteral("--settings"),
-                        QStringLiteral("%1,e,8,1").arg(baud), QStringLiteral("--pace")});
-    QEventLoop loop;
-    QByteArray out;
-    QObject::connect(&sim, &QProcess::readyReadStandardOutput, &loop, [&] {
-        out += sim.readAllStandardOutput();
-        if (out.contains('\n'))
-            loop.quit();
-    });
-    QObject::connect(&sim, &QProcess::finished, &loop, [&] { loop.exit(1); });
-    QObject::connect(&sim, &QProcess::errorOccurred, &loop, [&] { loop.exit(1); });
-    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    return loop.exec() == 0 && out.startsWith("ready ");
-}
-
 bool RunBaud(const QString& simProgram, int baud, int exchanges) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QProcess sim;
-    if (!StartSimulator(sim, simProgram, link, baud)) {
+    if (!bench::StartSimulator(sim, simProgram, link,
+                               {QStringLiteral("--slave"), QStringLiteral("1"),
+                                QStringLiteral("--settings"), QStringLiteral("%1,e,8,1").arg(baud),
+                                QStringLiteral("--pace")})) {
         std::fprintf(stderr, "pelmora-link-bench: the simulator %s did not start\n",
                      qPrintable(simProgram));
         return false;

@@ -4,6 +4,7 @@
 // the request has ended, the answer on the wire, then the silence that ends the answer.
 //
 //   pelmora-panel-bench [--sim PATH] [--runs N]
+#include "bench/bench_support.h"
 #include "link/engine_link.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
@@ -23,34 +24,12 @@
 #include <vector>
 
 using namespace pelmora;
+using bench::Median;
 
 namespace {
 
 constexpr int kBaud = 19200;
 constexpr int kWindows = 40;
-
-bool StartSimulator(QProcess& sim, const QString& program, const QString& link) {
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(program, {QStringLiteral("--link"), link, QStringLiteral("--windows"),
-                        QString::number(kWindows), QStringLiteral("--settings"),
-                        QStringLiteral("%1,e,8,1").arg(kBaud), QStringLiteral("--pace")});
-    QEventLoop loop;
-    QByteArray out;
-    QObject::connect(&sim, &QProcess::readyReadStandardOutput, &loop, [&] {
-        out += sim.readAllStandardOutput();
-        if (out.contains('\n'))
-            loop.quit();
-    });
-    QObject::connect(&sim, &QProcess::finished, &loop, [&] { loop.exit(1); });
-    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    return loop.exec() == 0 && out.startsWith("ready ");
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Request length before its CRC and answer length with it, for each exchange of a procedure.
 struct Exchange {
@@ -87,7 +66,11 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QProcess sim;
-    if (!QFileInfo(simProgram).isExecutable() || !StartSimulator(sim, simProgram, link)) {
+    if (!QFileInfo(simProgram).isExecutable() ||
+        !bench::StartSimulator(sim, simProgram, link,
+                               {QStringLiteral("--windows"), QString::number(kWindows),
+                                QStringLiteral("--settings"), QStringLiteral("%1,e,8,1").arg(kBaud),
+                                QStringLiteral("--pace")})) {
         std::fprintf(stderr, "pelmora-panel-bench: the simulator %s did not start\n",
                      qPrintable(simProgram));
         return 2;

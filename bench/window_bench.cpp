@@ -5,6 +5,7 @@
 // spends meanwhile and while it idles on that line.
 //
 //   pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]
+#include "bench/bench_support.h"
 #include "link/engine_link.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
@@ -27,30 +28,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace pelmora;
+using bench::CpuMs;
+using bench::Median;
 
 namespace {
 
 constexpr const char* kSettings = "57600,e,8,1";
-
-double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Peak resident memory of this process in kB.
 long PeakKb() {
@@ -65,20 +53,10 @@ long PeakKb() {
 
 bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
                     const QStringList& extra) {
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(program, QStringList{"--link", link, "--windows", "40", "--settings",
-                                   QString::fromLatin1(kSettings), "--pace"} +
-                           extra);
-    QEventLoop loop;
-    QByteArray out;
-    QObject::connect(&sim, &QProcess::readyReadStandardOutput, &loop, [&] {
-        out += sim.readAllStandardOutput();
-        if (out.contains('\n'))
-            loop.quit();
-    });
-    QObject::connect(&sim, &QProcess::finished, &loop, [&] { loop.exit(1); });
-    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
-    return loop.exec() == 0 && out.startsWith("ready ");
+    return bench::StartSimulator(
+        sim, program, link,
+        QStringList{"--windows", "40", "--settings", QString::fromLatin1(kSettings), "--pace"} +
+            extra);
 }
 
 void StopSimulator(QProcess& sim) {
