@@ -93,9 +93,10 @@ case "$cmd" in
       die "the demo shows the Pelmora window and needs a desktop session (DISPLAY or WAYLAND_DISPLAY is not set); pelmora-cli and pelmora-sim work without one"
     fi
     setup
-    build_main
-    if [ -x app/demo.sh ]; then exec app/demo.sh "$ROOT/build/default"; fi
-    say "built into build/default; the demo needs the simulator and the main window, not there yet"
+    # Only the two programs the demo runs.
+    configure build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build/default --target pelmora pelmora-sim
+    exec app/demo.sh "$ROOT/build/default"
     ;;
   package)
     # The checkers only the package needs.
