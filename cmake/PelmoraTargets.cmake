@@ -4,7 +4,6 @@ function(pelmora_warnings target)
   if(PELMORA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # One GoogleTest executable per module; every test case shows up in ctest.
