@@ -1,5 +1,7 @@
 #include "bench/bench_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -9,6 +11,11 @@
 #include <algorithm>
 
 namespace pelmora::bench {
+
+QString SimulatorBesideUs() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../sim/pelmora-sim"));
+}
 
 bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
                     const QStringList& options) {

@@ -10,6 +10,9 @@ class QProcess;
 
 namespace pelmora::bench {
 
+// The simulator of the same build, beside this program's folder; --sim names another.
+QString SimulatorBesideUs();
+
 // Starts the simulator with its link at link and the given options, and waits on the event loop
 // (at most 10 s) for its "ready" line. False when it ended or never said it was ready.
 bool StartSimulator(QProcess& sim, const QString& program, const QString& link,

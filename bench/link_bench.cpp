@@ -172,8 +172,7 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString sim =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/pelmora-sim"));
+    QString sim = bench::SimulatorBesideUs();
     int exchanges = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

@@ -49,8 +49,7 @@ double ModelMs(const std::vector<Exchange>& exchanges, int charTime) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString simProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/pelmora-sim"));
+    QString simProgram = bench::SimulatorBesideUs();
     int runs = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

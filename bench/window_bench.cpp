@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     QApplication qapp(argc, argv);
-    QString simProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/pelmora-sim"));
+    QString simProgram = bench::SimulatorBesideUs();
     int runs = 7;
     int idleMs = 3000;
     const QStringList args = qapp.arguments();
