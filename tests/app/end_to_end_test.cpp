@@ -5,6 +5,7 @@
 #include "storage/preferences.h"
 #include "storage/registry.h"
 #include "storage/settings_file.h"
+#include "tests/support/config_home.h"
 #include "tests/support/odd_panel.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_rewrites.h"
@@ -87,14 +88,15 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::ConfigHome> config_;
     std::unique_ptr<Sim> sim_;
 
     QString Dir() const { return dir_->path(); }
 
     // A store that maps COM1 to the simulator's link, with extra lines for the main key.
     void WriteStore(const QString& link, const QString& extra = QString()) {
-        QDir().mkpath(Dir() + QStringLiteral("/config/pelmora"));
-        QFile f(Dir() + QStringLiteral("/config/pelmora/registry.reg"));
+        QDir().mkpath(config_->filePath(QStringLiteral("pelmora")));
+        QFile f(QString::fromStdString(StoreFile()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QString text =
             QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]"
@@ -116,9 +118,7 @@ class EndToEndTest : public QObject {
             ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, name));
     }
 
-    std::string StoreFile() const {
-        return (Dir() + QStringLiteral("/config/pelmora/registry.reg")).toStdString();
-    }
+    std::string StoreFile() const { return config_->StoreFile().string(); }
 
     // The window read the odd panel at start-up and edits point by point.
     void StartOnOddPanel(Application& app) {
@@ -151,10 +151,11 @@ private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        qputenv("XDG_CONFIG_HOME", (Dir() + QStringLiteral("/config")).toLocal8Bit());
+        config_ = std::make_unique<test::ConfigHome>();
     }
     void cleanup() {
         sim_.reset();
+        config_.reset();
         dir_.reset();
     }
 
@@ -572,7 +573,7 @@ private slots:
 
     // The defaults apply; the status line says so beside the start-up text, once.
     void aDamagedStoreIsReportedWhereItIsKept() {
-        QVERIFY(QDir().mkpath(Dir() + QStringLiteral("/config/pelmora")));
+        QVERIFY(QDir().mkpath(config_->filePath(QStringLiteral("pelmora"))));
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(StoreFile())));
         test::ScriptedDialogs dialogs;
         Application app;

@@ -15,7 +15,7 @@ using namespace pelmora::test;
 class CliDeviceTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { configHome = std::make_unique<QTemporaryDir>(); }
+    void init() { configHome = std::make_unique<ConfigHome>(); }
     void cleanup() { configHome.reset(); }
 
     void readWriteRoundTrip() {
@@ -382,9 +382,6 @@ private slots:
         Sim sim({"--fault-silent"});
         QVERIFY(sim.Ready());
         QProcess killed;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->path());
-        killed.setProcessEnvironment(env);
         killed.setReadChannel(QProcess::StandardError);
         killed.start(kCli, {"read", "--port", sim.Link(), "-o", "/dev/null", "--verbose"});
         // The first request is on its way: the port is open and set up.

@@ -37,7 +37,7 @@ QString JsonAt(const QByteArray& text, const QString& path) {
 class CliProgramTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { configHome = std::make_unique<QTemporaryDir>(); }
+    void init() { configHome = std::make_unique<ConfigHome>(); }
     void cleanup() { configHome.reset(); }
 
     void ports() {

@@ -2,6 +2,8 @@
 // pelmora-sim as the panel on a pseudo-terminal.
 #pragma once
 
+#include "tests/support/config_home.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,7 @@ inline const QString kSim = QStringLiteral(PELMORA_SIM);
 inline const QString kFixtures = QStringLiteral(CLI_FIXTURES);
 
 // Every run gets a preferences store of its own, so the host's settings and port map stay out.
-inline std::unique_ptr<QTemporaryDir> configHome;
+inline std::unique_ptr<ConfigHome> configHome;
 
 struct Run {
     int status = -1;
@@ -36,9 +38,6 @@ inline Run RunCli(const QStringList& args, const std::function<void(QProcess&)>&
     QProcess p;
     if (setup)
         setup(p);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->path());
-    p.setProcessEnvironment(env);
     p.start(kCli, args);
     Run r;
     if (!p.waitForFinished(30000))

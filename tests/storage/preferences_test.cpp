@@ -1,8 +1,10 @@
 #include "storage/preferences.h"
 
 #include "storage/registry.h"
-#include "tests/storage/config_home.h"
+#include "tests/support/config_home.h"
+
 #include "tests/support/store_rewrites.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ void Store(const char* name, std::int32_t value) {
     WriteRegistryDword(kHklm, kPreferencesKey, name, value);
 }
 
-using Preferences = test::PrivateConfigHome;
+class Preferences : public ::testing::Test, protected test::ConfigHome {};
 
 } // namespace
 

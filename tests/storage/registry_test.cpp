@@ -1,7 +1,9 @@
 #include "storage/registry.h"
 
-#include "tests/storage/config_home.h"
+#include "tests/support/config_home.h"
+
 #include "tests/support/store_rewrites.h"
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +19,7 @@ namespace {
 constexpr RegistryRoot kHklm = RegistryRoot::LocalMachine;
 const char* const kKey = "SOFTWARE\\Pelmora";
 
-using Registry = test::PrivateConfigHome;
+class Registry : public ::testing::Test, protected test::ConfigHome {};
 
 } // namespace
 
@@ -166,7 +168,7 @@ TEST_F(Registry, ABatchIsOneRewrite) {
 
 TEST_F(Registry, UnwritableStoreIsIgnored) {
     // A regular file where the folder should be: nothing can be created under it.
-    std::ofstream(home_ / "pelmora") << "in the way";
+    std::ofstream(Dir() / "pelmora") << "in the way";
     WriteRegistryDword(kHklm, kKey, "RunStatus", 1);
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "RunStatus"), "");
 }

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 #include "ui/load_sequence.h"
 
+#include "tests/support/config_home.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include "ui/main_window.h"
@@ -21,8 +22,7 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
     // A private preferences store with the given values and a port 1 that is not there.
-    static void WriteStore(const QTemporaryDir& config, const QByteArray& values) {
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    static void WriteStore(const test::ConfigHome& config, const QByteArray& values) {
         QDir(config.path()).mkpath(QStringLiteral("pelmora"));
         QFile store(config.filePath(QStringLiteral("pelmora/registry.reg")));
         QVERIFY(store.open(QIODevice::WriteOnly));
@@ -52,7 +52,7 @@ private slots:
 
     void placedWithItsWholeOuterFrameOnTheScreen() {
         // A saved position beyond the bottom right corner.
-        QTemporaryDir config;
+        test::ConfigHome config;
         WriteStore(config, "\"Form Top\"=dword:00007530\r\n\"Form Left\"=dword:00007530\r\n");
         test::ScriptedDialogs dialogs;
         Application app;
@@ -86,7 +86,7 @@ private slots:
     }
     void creditsCountLabelsAsTheirFrames() {
         QFETCH(QStringList, clicked);
-        QTemporaryDir config;
+        test::ConfigHome config;
         WriteStore(config, {});
         test::ScriptedDialogs dialogs;
         Application app;
