@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -62,7 +63,7 @@ std::string Encoded(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
 
-// Each port at most once, so that the order of the options does not matter.
+// Each port at most once, so that the order of the options does not matter; in port order.
 bool ParsePortMap(const QStringList& maps, const QStringList& unmaps,
                   std::vector<std::pair<int, std::string>>& out, std::string& error) {
     for (const QString& value : maps) {
@@ -86,11 +87,12 @@ bool ParsePortMap(const QStringList& maps, const QStringList& unmaps,
             return Fail(error, "--unmap needs COM1 to COM8, not \"" + text + "\"");
         out.emplace_back(*n, std::string());
     }
-    for (std::size_t i = 0; i < out.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (out[i].first == out[j].first)
-                return Fail(error, "COM" + std::to_string(out[i].first) +
-                                       " is named more than once in --map and --unmap");
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < out.size(); ++i)
+        if (out[i].first == out[i - 1].first)
+            return Fail(error, "COM" + std::to_string(out[i].first) +
+                                   " is named more than once in --map and --unmap");
     return true;
 }
 
@@ -238,9 +240,9 @@ Commands:
   diff A.dat B.dat [--format text|json] [-q]
                         the settings that differ between two files (A -> B)
   ports [--map COMn=PATH]... [--unmap COMn]... [-q]
-                        COM1 to COM8: the device each stands for; then every serial port the
-                        system reports; each with the adapter, its stable name and why it
-                        cannot be opened. With --map or --unmap: change the port map instead
+                        COM1 to COM8 with the device each stands for, then every serial port
+                        the system reports, each with its adapter, its stable name and why it
+                        cannot be opened; with --map or --unmap, change the port map instead
 
 Options:
   -o, --output FILE     read: the settings file to save; - writes it to standard output
@@ -253,7 +255,8 @@ Options:
   --map COMn=PATH       ports: COMn stands for PATH from now on, here and in the Pelmora
                         window: a device (/dev/ttyACM0), its stable name under
                         /dev/serial/by-id, or a network port (rtu-tcp://HOST:PORT,
-                        modbus-tcp://HOST:PORT); a relative path is made absolute
+                        modbus-tcp://HOST:PORT); a relative path is made absolute, a bare
+                        name is taken under /dev
   --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)

@@ -34,7 +34,8 @@ struct CliOptions {
     bool verify = false;
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two
-    // ports --map COMn=PATH and --unmap COMn: port number and path as typed, empty to unmap.
+    // ports --map COMn=PATH and --unmap COMn: port number and path as typed, empty to unmap;
+    // in port order.
     std::vector<std::pair<int, std::string>> portMap;
     bool verbose = false;
     bool quiet = false; // no status lines; errors and warnings still show

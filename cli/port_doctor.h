@@ -6,6 +6,7 @@
 #include "link/system_ports.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 

@@ -47,7 +47,7 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
         combo->setObjectName(QStringLiteral("ComboDevice(%1)").arg(n));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setMinimumContentsLength(40);
+        combo->setMinimumContentsLength(50);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         for (const SystemPort& p : ports_)
             combo->addItem(PortChoiceText(p), PreferredName(p));

@@ -194,8 +194,9 @@ TEST(CliOptions, PortMapEdits) {
         std::string error;
         EXPECT_EQ(ParseCliOptions(c.args, o, error), c.error.empty()) << c.args.back();
         EXPECT_EQ(error, c.error);
-        if (c.error.empty())
+        if (c.error.empty()) {
             EXPECT_EQ(o.portMap, c.map);
+        }
     }
 }
 
