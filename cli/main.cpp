@@ -213,16 +213,18 @@ int Write(const CliOptions& o) {
 
 // What the map keeps for a typed path: a network port as typed, a device path made absolute
 // (never resolved: a stable by-id name must stay one), a bare name as the serial port reads
-// it, under /dev.
+// it, under /dev. Windows device names (COM12, \\.\COM12) are kept as typed.
 std::string MapTarget(const std::string& typed) {
+#ifdef Q_OS_WIN
+    return typed;
+#else
     if (typed.find("://") != std::string::npos)
         return typed;
     const QString path = QFile::decodeName(QByteArray::fromStdString(typed));
-#ifndef Q_OS_WIN
     if (!path.contains(QLatin1Char('/')))
         return "/dev/" + typed;
-#endif
     return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toStdString();
+#endif
 }
 
 // --map and --unmap: one write of the store, then each port read back, so a store that cannot
