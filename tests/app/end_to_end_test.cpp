@@ -10,6 +10,7 @@
 #include "tests/support/store_rewrites.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
+#include "ui/port_map_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -191,14 +192,15 @@ private slots:
         QCOMPARE(Stored("WindowNo"), QStringLiteral("40"));
     }
 
-    // The window on COM3 standing for a device named otherwise than /dev/ttyUSBn, or for the
-    // stable link udev would make to it: the read at start reaches the panel.
-    void mappedDeviceNamesReadAtStart_data() {
+    // The window on COM3, a device that is not there, until Tools > "Port Map..." lets COM3
+    // stand for a device named otherwise than /dev/ttyUSBn, or for the stable link udev would
+    // make to it: the next read reaches the panel.
+    void portMapLeadsTheWindowToThePanel_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("ttyACM") << QStringLiteral("ttyACM0");
         QTest::newRow("by-id") << QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00");
     }
-    void mappedDeviceNamesReadAtStart() {
+    void portMapLeadsTheWindowToThePanel() {
         QFETCH(QString, name);
         QVERIFY(StartSim());
         const QString dev = Dir() + QStringLiteral("/dev/");
@@ -208,16 +210,34 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("../../ttyACM0"),
                             dev + QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00")));
         WriteStore(
-            dev + name,
+            dev + QStringLiteral("gone"),
             QStringLiteral("\"CommSettings\"=\"19200,e,8,1\"\r\n\"CommPortNo\"=dword:00000003"
                            "\r\n\"SlaveNo\"=dword:00000000\r\n\"WindowNo\"=dword:0000000c"),
             3);
         test::ScriptedDialogs dialogs;
         Application app;
         QVERIFY(StartApplication(app));
-        QVERIFY(dialogs.boxes.empty());
         QCOMPARE(app.MSComm1.CommPort(), 3);
-        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(StatusIsRed(app));
+
+        const QString path = dev + name;
+        bool mapped = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PortMapDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialog->ComboDevice[3]->setEditText(path);
+            QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+            mapped = true;
+        });
+        app.Form->MPortMap->trigger();
+        QVERIFY(mapped);
+        QCOMPARE(ReadPortMapping(3), path.toStdString());
+
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        QVERIFY(app.MSComm1.PortOpen());
         QCOMPARE(app.Model.WindowCount, 40);
         app.Form->close();
     }
