@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -58,6 +59,43 @@ std::string UnknownOption(const std::vector<std::string>& args, const std::strin
     return message;
 }
 
+std::string Encoded(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+// Each port at most once, so that the order of the options does not matter; in port order.
+bool ParsePortMap(const QStringList& maps, const QStringList& unmaps,
+                  std::vector<std::pair<int, std::string>>& out, std::string& error) {
+    for (const QString& value : maps) {
+        const std::string text = Encoded(value);
+        const std::size_t equals = text.find('=');
+        const std::optional<int> n =
+            equals == std::string::npos ? std::nullopt : ComPortNumber(text.substr(0, equals));
+        if (!n)
+            return Fail(error, "--map needs COM1 to COM8, \"=\" and a path, such as "
+                               "COM2=/dev/ttyACM0, not \"" +
+                                   text + "\"");
+        if (text.find_first_not_of(' ', equals + 1) == std::string::npos)
+            return Fail(error, "--map " + text + " needs a path after \"=\"; --unmap COM" +
+                                   std::to_string(*n) + " gives the port its default device");
+        out.emplace_back(*n, text.substr(equals + 1));
+    }
+    for (const QString& value : unmaps) {
+        const std::string text = Encoded(value);
+        const std::optional<int> n = ComPortNumber(text);
+        if (!n)
+            return Fail(error, "--unmap needs COM1 to COM8, not \"" + text + "\"");
+        out.emplace_back(*n, std::string());
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < out.size(); ++i)
+        if (out[i].first == out[i - 1].first)
+            return Fail(error, "COM" + std::to_string(out[i].first) +
+                                   " is named more than once in --map and --unmap");
+    return true;
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const std::string& port) {
@@ -85,9 +123,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption output(Names{"o", "output"}, {}, "FILE");
     const QCommandLineOption input(Names{"i", "input"}, {}, "FILE");
     const QCommandLineOption format("format", {}, "FORMAT");
+    const QCommandLineOption map("map", {}, "COMn=PATH");
+    const QCommandLineOption unmap("unmap", {}, "COMn");
     QCommandLineParser parser;
-    parser.addOptions(
-        {help, version, verbose, quiet, verify, port, settings, slave, output, input, format});
+    parser.addOptions({help, version, verbose, quiet, verify, port, settings, slave, output, input,
+                       format, map, unmap});
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -136,6 +176,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         else
             return Fail(error, "--format needs text, csv, html or json, not \"" + value + "\"");
     }
+    if (!ParsePortMap(parser.values(map), parser.values(unmap), out.portMap, error))
+        return false;
     if (out.help || out.version)
         return true;
 
@@ -173,6 +215,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const bool diffFormat = out.format == ReportFormat::Text || out.format == ReportFormat::Json;
     if (out.command == CliCommand::Diff && !diffFormat)
         return Fail(error, "diff gives text or json only");
+    if (out.command != CliCommand::Ports && !out.portMap.empty())
+        return Fail(error, "--map and --unmap go with ports only");
     if (out.command != CliCommand::Show && out.command != CliCommand::Diff && parser.isSet(format))
         return Fail(error, "--format goes with show and diff only");
     if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
@@ -195,8 +239,10 @@ Commands:
                         every setting with its meaning, for a commissioning record
   diff A.dat B.dat [--format text|json] [-q]
                         the settings that differ between two files (A -> B)
-  ports                 COM1 to COM8: the device each stands for, the adapter, and why a port
-                        cannot be opened
+  ports [--map COMn=PATH]... [--unmap COMn]... [-q]
+                        COM1 to COM8 with the device each stands for, then every serial port
+                        the system reports, each with its adapter, its stable name and why it
+                        cannot be opened; with --map or --unmap, change the port map instead
 
 Options:
   -o, --output FILE     read: the settings file to save; - writes it to standard output
@@ -206,6 +252,12 @@ Options:
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
                         (port, settings and address default to the Pelmora window's own)
+  --map COMn=PATH       ports: COMn stands for PATH from now on, here and in the Pelmora
+                        window: a device (/dev/ttyACM0), its stable name under
+                        /dev/serial/by-id, or a network port (rtu-tcp://HOST:PORT,
+                        modbus-tcp://HOST:PORT); a relative path is made absolute, a bare
+                        name is taken under /dev
+  --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
   --format FORMAT       show: text (default), csv, html or json; diff: text or json
@@ -228,8 +280,9 @@ Exit status:
   1  the panel did not answer or refused, the port cannot be opened, or --verify found a
      difference; diff: the files differ
   2  the command line was not understood
-  3  a settings file is invalid or cannot be read or written, or standard output cannot be
-     written (a full disk, a closed pipe, a file size limit)
+  3  a settings file is invalid or cannot be read or written, standard output cannot be
+     written (a full disk, a closed pipe, a file size limit), or the port map cannot be
+     stored
 )";
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -16,7 +17,7 @@ inline constexpr int kExitDevice = 1;  // the panel did not answer, refused, or 
 inline constexpr int kExitDiffer = 1;  // diff: the files differ, as diff and cmp say it
 inline constexpr int kExitUsage = 2;   // the command line was not understood
 inline constexpr int kExitBadFile = 3; // a file is invalid or cannot be read or written, standard
-                                       // output included
+                                       // output and the port map included
 
 // The file name that stands for standard output.
 inline constexpr const char* kStandardStream = "-";
@@ -33,6 +34,9 @@ struct CliOptions {
     bool verify = false;
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two
+    // ports --map COMn=PATH and --unmap COMn: port number and path as typed, empty to unmap;
+    // in port order.
+    std::vector<std::pair<int, std::string>> portMap;
     bool verbose = false;
     bool quiet = false; // no status lines; errors and warnings still show
     bool help = false;

@@ -3,14 +3,65 @@
 #include "link/port_permission.h"
 #include "link/serial_port.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QStringList>
 
-#include <cerrno>
-
 namespace pelmora {
+
+namespace {
+
+// Whether the port opens, and why not; the port number stands for `r.path` meanwhile.
+void TryOpen(PortReport& r, int commPort) {
+    SerialPort port;
+    if (CommResult failed = port.SetCommPort(commPort)) {
+        r.problem = failed->Description;
+        return;
+    }
+    const CommResult failed = port.SetPortOpen(true);
+    if (!failed) {
+        r.canOpen = true;
+        port.SetPortOpen(false);
+        return;
+    }
+    r.problem = OpenProblem(failed->Number, failed->Description, r.path);
+}
+
+// Fills in what the file system says of the path; false when it is not there.
+bool Locate(PortReport& r) {
+    const QFileInfo info(r.path);
+    r.exists = !r.path.isEmpty() && info.exists();
+    if (info.isSymLink())
+        r.resolved =
+            info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath();
+    if (!r.exists)
+        r.problem = QStringLiteral("not there");
+    return r.exists;
+}
+
+QString DetailLine(const PortReport& r) {
+    QStringList details;
+    if (!r.device.byId.isEmpty() && r.device.byId != r.path)
+        details << QStringLiteral("stable name ") + r.device.byId;
+    if (const QString known = PortDetails(r.device); !known.isEmpty())
+        details << known;
+    if (details.isEmpty())
+        return {};
+    return QStringLiteral("      ") + details.join(QStringLiteral(", ")) + QLatin1Char('\n');
+}
+
+QString ReportLine(const PortReport& r) {
+    QString line =
+        r.commPort != 0 ? QStringLiteral("COM%1  %2").arg(r.commPort).arg(r.path) : r.path;
+    if (!r.resolved.isEmpty())
+        line += QStringLiteral(" -> ") + r.resolved;
+    line += QStringLiteral("  ");
+    line += r.canOpen ? QStringLiteral("free") : r.problem;
+    if (!r.mapped.isEmpty())
+        line += QStringLiteral("  (") + r.mapped.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return line + QLatin1Char('\n') + DetailLine(r);
+}
+
+} // namespace
 
 QString OpenProblem(int errorNumber, const QString& description, const QString& path) {
     if (!QFileInfo::exists(path))
@@ -27,72 +78,46 @@ QString OpenProblem(int errorNumber, const QString& description, const QString& 
     }
 }
 
-PortReport ExaminePort(int commPort) {
+PortReport ExaminePort(int commPort, const std::vector<SystemPort>& system) {
     PortReport r;
     r.commPort = commPort;
     r.path = PortPath(commPort).value_or(QString());
-    const QFileInfo info(r.path);
-    r.exists = !r.path.isEmpty() && info.exists();
-    if (info.isSymLink())
-        r.resolved =
-            info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath();
-    if (!r.exists) {
-        r.problem = QStringLiteral("not there");
+    if (!Locate(r))
         return r;
-    }
+    if (const SystemPort* known = FindSystemPort(r.path, system))
+        r.device = *known;
+    TryOpen(r, commPort);
+    return r;
+}
 
-    const QString device = r.resolved.isEmpty() ? r.path : r.resolved;
-    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts()) {
-        if (p.systemLocation() != device && p.portName() != device)
-            continue;
-        r.description = p.description();
-        r.manufacturer = p.manufacturer();
-        r.serialNumber = p.serialNumber();
-        if (p.hasVendorIdentifier())
-            r.vendorId = p.vendorIdentifier();
-        if (p.hasProductIdentifier())
-            r.productId = p.productIdentifier();
-    }
-
-    SerialPort port;
-    if (CommResult failed = port.SetCommPort(commPort)) {
-        r.problem = failed->Description;
+PortReport ExamineDevice(const SystemPort& device) {
+    PortReport r;
+    r.path = device.path;
+    r.device = device;
+    if (!Locate(r))
         return r;
-    }
-    const CommResult failed = port.SetPortOpen(true);
-    if (!failed) {
-        r.canOpen = true;
-        port.SetPortOpen(false);
-        return r;
-    }
-    r.problem = OpenProblem(failed->Number, failed->Description, r.path);
+    // The device stands in for port 1 while it is tried; the port map comes back after.
+    const auto map = PortPathResolver();
+    const QString path = device.path;
+    SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
+    TryOpen(r, 1);
+    SetPortPathResolver(map);
     return r;
 }
 
 QString FormatPortReports(const std::vector<PortReport>& reports) {
     QString out;
-    for (const PortReport& r : reports) {
-        QString line = QStringLiteral("COM%1  %2").arg(r.commPort).arg(r.path);
-        if (!r.resolved.isEmpty())
-            line += QStringLiteral(" -> ") + r.resolved;
-        line += QStringLiteral("  ");
-        line += r.canOpen ? QStringLiteral("free") : r.problem;
-        out += line + QLatin1Char('\n');
-        QStringList details;
-        if (!r.description.isEmpty())
-            details << r.description;
-        if (!r.manufacturer.isEmpty())
-            details << QStringLiteral("maker ") + r.manufacturer;
-        if (!r.serialNumber.isEmpty())
-            details << QStringLiteral("serial number ") + r.serialNumber;
-        if (r.vendorId || r.productId)
-            details << QStringLiteral("USB %1:%2")
-                           .arg(r.vendorId.value_or(0), 4, 16, QLatin1Char('0'))
-                           .arg(r.productId.value_or(0), 4, 16, QLatin1Char('0'));
-        if (!details.isEmpty())
-            out +=
-                QStringLiteral("      ") + details.join(QStringLiteral(", ")) + QLatin1Char('\n');
-    }
+    for (const PortReport& r : reports)
+        out += ReportLine(r);
+    return out;
+}
+
+QString FormatSystemPortReports(const std::vector<PortReport>& reports) {
+    if (reports.empty())
+        return QStringLiteral("Serial ports of this system: none reported\n");
+    QString out = QStringLiteral("Serial ports of this system:\n");
+    for (const PortReport& r : reports)
+        out += ReportLine(r);
     return out;
 }
 

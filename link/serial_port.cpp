@@ -96,6 +96,10 @@ void SetPortPathResolver(std::function<std::optional<QString>(int)> resolver) {
     Resolver() = std::move(resolver);
 }
 
+std::function<std::optional<QString>(int)> PortPathResolver() {
+    return Resolver();
+}
+
 std::optional<QString> PortPath(int commPort) {
     if (commPort < 1 || commPort > 8)
         return std::nullopt;

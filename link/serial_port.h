@@ -23,6 +23,7 @@ inline constexpr int kComEvReceive = 2;
 // unless the resolver gives a path for that number (the preferences keep such a map).
 std::optional<QString> DefaultPortPath(int commPort);
 void SetPortPathResolver(std::function<std::optional<QString>(int commPort)> resolver);
+std::function<std::optional<QString>(int commPort)> PortPathResolver();
 std::optional<QString> PortPath(int commPort);
 
 // Whether the port can carry these settings: 5 to 8 data bits, 1 or 2 stop bits.

@@ -12,6 +12,8 @@ namespace pelmora {
 namespace {
 
 constexpr RegistryRoot kRoot = RegistryRoot::LocalMachine;
+// A value is read into 255 bytes with its terminating zero.
+constexpr std::size_t kMaxPortMappingBytes = 254;
 
 // A stored number as a 16-bit signed value; nothing for an empty text, one that is not a
 // number, or one outside the 16-bit signed range.
@@ -149,6 +151,24 @@ std::optional<std::string> ReadPortMapping(int comNo) {
     if (path.find_first_not_of(' ') == std::string::npos)
         return std::nullopt;
     return path;
+}
+
+void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings) {
+    std::vector<RegistryValue> batch;
+    for (const auto& [comNo, path] : mappings)
+        if (comNo >= 1 && comNo <= 8)
+            batch.push_back({kPortMapKey, "COM" + std::to_string(comNo), std::nullopt, path});
+    WriteRegistryValues(kRoot, batch);
+}
+
+std::string PortMappingProblem(std::string_view path) {
+    if (path.size() > kMaxPortMappingBytes)
+        return "the path is " + std::to_string(path.size()) + " bytes long; the port map keeps " +
+               std::to_string(kMaxPortMappingBytes) + " at most";
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "the path holds a control character";
+    return {};
 }
 
 } // namespace pelmora

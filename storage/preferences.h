@@ -7,6 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pelmora {
 
@@ -36,5 +39,13 @@ bool PreferencesUsable(const SettingsModel& m);
 // The device path that stands for port COMn (n 1 to 8), when the port map names one:
 // text values "COM1" to "COM8" under HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora\Ports.
 std::optional<std::string> ReadPortMapping(int comNo);
+
+// Stores what each port stands for in one step; an empty path unmaps the port (it stands for
+// its default device again). Port numbers outside 1 to 8 are skipped.
+void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings);
+
+// Why a path cannot be kept in the port map (the store reads at most 254 bytes back, and a
+// line end would not survive); empty when it can.
+std::string PortMappingProblem(std::string_view path);
 
 } // namespace pelmora

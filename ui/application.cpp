@@ -6,6 +6,7 @@
 #include "ui/comm_dialog.h"
 #include "ui/load_sequence.h"
 #include "ui/main_window.h"
+#include "ui/port_map_dialog.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ void WirePorts(Application& app) {
     pc.LabelCommSet = form.LabelCommSet;
     pc.window = &form;
     pc.SavePreferences = [&app] { SaveWindowPreferences(app, std::nullopt); };
+    pc.SystemPorts = [] { return ListSystemPorts(); };
 }
 
 void WireCommands(Application& app) {
@@ -129,6 +131,8 @@ void WireCommands(Application& app) {
     });
     QObject::connect(form.MOpen, &QAction::triggered, &form, [&app] { TogglePort(app.Ports); });
     QObject::connect(form.MAbout, &QAction::triggered, &form, [&app] { ShowAbout(app.Model); });
+    QObject::connect(form.MPortMap, &QAction::triggered, &form,
+                     [&app] { ShowPortMapDialog(app.Ports.SystemPorts, app.Form.get()); });
 
     form.OnLoad = [&app] { RunLoadSequence(app); };
     form.OnActivate = [&app] { RefreshConnectionSummary(app.Ports); };

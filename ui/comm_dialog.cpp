@@ -1,6 +1,7 @@
 #include "ui/comm_dialog.h"
 
 #include "link/link_port.h"
+#include "link/serial_port.h"
 #include "ui/panel_controls.h"
 #include "ui/toolkit.h"
 
@@ -66,7 +67,16 @@ ConfigScrn::ConfigScrn(PortControl& pc, QWidget* parent) : QDialog(parent), pc_(
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(TwipsToPixels(kDialogWidth), TwipsToPixels(kDialogHeight));
     BuildControls();
+    ShowPortDevices();
     OpeningSequence();
+}
+
+void ConfigScrn::ShowPortDevices() {
+    const std::vector<SystemPort> system =
+        pc_.SystemPorts ? pc_.SystemPorts() : std::vector<SystemPort>{};
+    for (int n = 1; n <= 8; ++n)
+        ComPort[static_cast<std::size_t>(n)]->setToolTip(
+            PortWithDescription(PortPath(n).value_or(QString()), system));
 }
 
 void ConfigScrn::BuildControls() {

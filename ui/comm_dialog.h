@@ -51,6 +51,8 @@ protected:
 
 private:
     void BuildControls();
+    // Each port option's tooltip: the device its number stands for.
+    void ShowPortDevices();
     void OpeningSequence();
     void RunRule(QRadioButton* option);
     void AddressChanged();

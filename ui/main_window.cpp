@@ -149,6 +149,7 @@ void Form1::BuildMenus() {
     MOpen->setChecked(false);
     seperator2 = Separator(MPort, "seperator2");
     MAbout = Item(MPort, "MAbout", "&About Pelmora...");
+    MPortMap = Item(MPort, "MPortMap", "Port Map...");
 
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
 }

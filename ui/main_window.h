@@ -63,6 +63,7 @@ public:
     QAction* MOpen = nullptr;
     QAction* seperator2 = nullptr;
     QAction* MAbout = nullptr;
+    QAction* MPortMap = nullptr;
 
     QPushButton* CommandSend = nullptr; // the default button: Enter that no control takes
     QLabel* LabelCommSet = nullptr;

@@ -2,6 +2,7 @@
 // that tells the port, its settings, its state and the slave address.
 #pragma once
 
+#include "link/system_ports.h"
 #include "model/settings_model.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ struct PortControl {
     QLabel* LabelCommSet = nullptr;
     QWidget* window = nullptr;
     std::function<void()> SavePreferences;
+    // The serial ports the system reports, for the devices the settings dialog names.
+    SystemPortLister SystemPorts;
 };
 
 // The settings text read by position, as texts (the window's reading of it).

@@ -11,6 +11,7 @@
 #include "tests/support/store_rewrites.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
+#include "ui/port_map_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,15 +94,17 @@ class EndToEndTest : public QObject {
 
     QString Dir() const { return dir_->path(); }
 
-    // A store that maps COM1 to the simulator's link, with extra lines for the main key.
-    void WriteStore(const QString& link, const QString& extra = QString()) {
+    // A store that maps COM1 (or the port given) to the simulator's link, with extra lines for
+    // the main key.
+    void WriteStore(const QString& link, const QString& extra = QString(), int comNo = 1) {
         QDir().mkpath(config_->filePath(QStringLiteral("pelmora")));
         QFile f(QString::fromStdString(StoreFile()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QString text =
             QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]"
-                           "\r\n\"COM1\"=\"%1\"\r\n\r\n")
-                .arg(link);
+                           "\r\n\"COM%2\"=\"%1\"\r\n\r\n")
+                .arg(link)
+                .arg(comNo);
         if (!extra.isEmpty())
             text += QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora]\r\n") + extra +
                     QStringLiteral("\r\n\r\n");
@@ -188,6 +191,56 @@ private slots:
             QVERIFY2(!Stored(name).isEmpty(), name);
         QCOMPARE(Stored("CommSettings"), QStringLiteral("19200,e,8,1"));
         QCOMPARE(Stored("WindowNo"), QStringLiteral("40"));
+    }
+
+    // The window on COM3, a device that is not there, until Tools > "Port Map..." lets COM3
+    // stand for a device named otherwise than /dev/ttyUSBn, or for the stable link udev would
+    // make to it: the next read reaches the panel.
+    void portMapLeadsTheWindowToThePanel_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ttyACM") << QStringLiteral("ttyACM0");
+        QTest::newRow("by-id") << QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00");
+    }
+    void portMapLeadsTheWindowToThePanel() {
+        QFETCH(QString, name);
+        QVERIFY(StartSim());
+        const QString dev = Dir() + QStringLiteral("/dev/");
+        QVERIFY(QDir().mkpath(dev + QStringLiteral("serial/by-id")));
+        QVERIFY(QFile::link(QFileInfo(sim_->link).canonicalFilePath(),
+                            dev + QStringLiteral("ttyACM0")));
+        QVERIFY(QFile::link(QStringLiteral("../../ttyACM0"),
+                            dev + QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00")));
+        WriteStore(
+            dev + QStringLiteral("gone"),
+            QStringLiteral("\"CommSettings\"=\"19200,e,8,1\"\r\n\"CommPortNo\"=dword:00000003"
+                           "\r\n\"SlaveNo\"=dword:00000000\r\n\"WindowNo\"=dword:0000000c"),
+            3);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.MSComm1.CommPort(), 3);
+        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(StatusIsRed(app));
+
+        const QString path = dev + name;
+        bool mapped = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PortMapDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialog->ComboDevice[3]->setEditText(path);
+            QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+            mapped = true;
+        });
+        app.Form->MPortMap->trigger();
+        QVERIFY(mapped);
+        QCOMPARE(ReadPortMapping(3), path.toStdString());
+
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
+        QVERIFY(app.MSComm1.PortOpen());
+        QCOMPARE(app.Model.WindowCount, 40);
+        app.Form->close();
     }
 
     void editsAreWrittenToThePanel() {

@@ -50,6 +50,39 @@ private slots:
                                             "Verified: the panel holds the file's settings\n"));
     }
 
+    // A device named otherwise than /dev/ttyUSBn, and the stable link udev would make to it,
+    // mapped as COM3 with ports --map: read --port COM3 reaches the panel through either.
+    void mappedDeviceNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ttyACM") << QStringLiteral("ttyACM0");
+        QTest::newRow("by-id") << QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00");
+    }
+    void mappedDeviceNames() {
+        QFETCH(QString, name);
+        Sim sim({"--windows", "16"});
+        QVERIFY(sim.Ready());
+        QTemporaryDir dev;
+        const QString pty = QFileInfo(sim.Link()).canonicalFilePath();
+        QVERIFY(QFile::link(pty, dev.filePath(QStringLiteral("ttyACM0"))));
+        QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+        QVERIFY(QFile::link(QStringLiteral("../../ttyACM0"),
+                            dev.filePath(QStringLiteral("serial/by-id/usb-Pelmora_Sim-if00"))));
+        const QString path = dev.filePath(name);
+
+        const Run map = RunCli({"ports", "--map", "COM3=" + path});
+        QCOMPARE(map.status, 0);
+        QCOMPARE(map.err, "COM3 stands for " + path + "\n");
+        const Run ports = RunCli({"ports"});
+        QVERIFY2(ports.out.contains("COM3  " + path + " -> " + pty + "  free\n"),
+                 qPrintable(ports.out));
+
+        const QString file = dev.filePath(QStringLiteral("panel.dat"));
+        const Run read = RunCli({"read", "--port", "COM3", "-o", file});
+        QCOMPARE(read.err, QStringLiteral("Reading OK\n"));
+        QCOMPARE(read.status, 0);
+        QVERIFY(Contents(file).startsWith("16"));
+    }
+
     // A panel holding values the editor never makes: read -o keeps them exactly, and write -i
     // sends back every byte as read, or refuses a file its checks reject and sends nothing.
     void oddValuesTravelExactlyAsRead_data() {

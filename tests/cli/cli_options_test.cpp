@@ -160,5 +160,45 @@ TEST(CliOptions, SaysWhatWentWrong) {
     }
 }
 
+// ports --map and --unmap: what the map is to become, or the one line that says what is wrong.
+TEST(CliOptions, PortMapEdits) {
+    using Map = std::vector<std::pair<int, std::string>>;
+    const struct {
+        std::vector<std::string> args;
+        Map map;
+        std::string error;
+    } cases[] = {
+        {{"ports", "--map", "com2=/dev/ttyACM0", "--unmap", "COM8"},
+         Map{{2, "/dev/ttyACM0"}, {8, ""}},
+         ""},
+        {{"ports", "--map=COM1=rtu-tcp://10.0.0.5:4001"}, Map{{1, "rtu-tcp://10.0.0.5:4001"}}, ""},
+        {{"ports", "--map", "COM9=/dev/ttyS0"},
+         {},
+         "--map needs COM1 to COM8, \"=\" and a path, such as COM2=/dev/ttyACM0, not "
+         "\"COM9=/dev/ttyS0\""},
+        {{"ports", "--map", "/dev/ttyS0"},
+         {},
+         "--map needs COM1 to COM8, \"=\" and a path, such as COM2=/dev/ttyACM0, not "
+         "\"/dev/ttyS0\""},
+        {{"ports", "--map", "COM2= "},
+         {},
+         "--map COM2=  needs a path after \"=\"; --unmap COM2 gives the port its default device"},
+        {{"ports", "--unmap", "COM0"}, {}, "--unmap needs COM1 to COM8, not \"COM0\""},
+        {{"ports", "--map", "COM3=/dev/ttyS1", "--unmap", "com3"},
+         {},
+         "COM3 is named more than once in --map and --unmap"},
+        {{"read", "-o", "a.dat", "--unmap", "COM3"}, {}, "--map and --unmap go with ports only"},
+    };
+    for (const auto& c : cases) {
+        CliOptions o;
+        std::string error;
+        EXPECT_EQ(ParseCliOptions(c.args, o, error), c.error.empty()) << c.args.back();
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(o.portMap, c.map);
+        }
+    }
+}
+
 } // namespace
 } // namespace pelmora

@@ -62,6 +62,75 @@ private slots:
             QStringLiteral("COM1  %1 -> %2  in use by another program\n").arg(sim.Link(), target)));
     }
 
+    // --map and --unmap change what the listing (and every later run) takes COMn for; a
+    // relative path is taken from the working folder, a bare name from /dev.
+    void portMapRoundTrip() {
+        const QString dir = configHome->path();
+        const auto inDir = [&dir](QProcess& p) { p.setWorkingDirectory(dir); };
+        const Run map = RunCli({"ports", "--map", "COM2=sub/../dev/ttyACM0", "--map=COM4=ttyS1",
+                                "--map", "COM5=rtu-tcp://127.0.0.1:4001"},
+                               inDir);
+        QCOMPARE(map.status, 0);
+        QCOMPARE(map.out, QString());
+        QCOMPARE(map.err, "COM2 stands for " + dir +
+                              "/dev/ttyACM0\n"
+                              "COM4 stands for /dev/ttyS1\n"
+                              "COM5 stands for rtu-tcp://127.0.0.1:4001\n");
+        const Run listed = RunCli({"ports"});
+        QCOMPARE(listed.status, 0);
+        QVERIFY2(listed.out.startsWith(QStringLiteral("COM1  /dev/ttyUSB0  ")),
+                 qPrintable(listed.out));
+        QVERIFY2(listed.out.contains("\nCOM2  " + dir + "/dev/ttyACM0  not there\n"),
+                 qPrintable(listed.out));
+        QVERIFY(listed.out.contains(QStringLiteral("\nCOM4  /dev/ttyS1  ")));
+        QVERIFY(listed.out.contains(QStringLiteral("\n\nSerial ports of this system:")));
+
+        const Run unmap = RunCli({"ports", "--unmap", "COM2", "--map", "COM4=/dev/ttyS2"});
+        QCOMPARE(unmap.status, 0);
+        QCOMPARE(unmap.err, QStringLiteral("COM2 stands for /dev/ttyUSB1 (its default device)\n"
+                                           "COM4 stands for /dev/ttyS2\n"));
+        const Run again = RunCli({"ports"});
+        QVERIFY(again.out.contains(QStringLiteral("\nCOM2  /dev/ttyUSB1  ")));
+        QVERIFY(again.out.contains(QStringLiteral("\nCOM4  /dev/ttyS2  ")));
+        QVERIFY(again.out.contains(QStringLiteral("\nCOM5  rtu-tcp://127.0.0.1:4001  ")));
+    }
+
+    // Nothing is stored from a command line that is not understood, and a store that cannot be
+    // written is an error, not a change that silently did not happen.
+    void portMapRefusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("storeBlocked");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no such port")
+            << QStringList{"ports", "--map", "COM9=/dev/ttyS0"} << false << 2
+            << "pelmora-cli: --map needs COM1 to COM8, \"=\" and a path, such as "
+               "COM2=/dev/ttyACM0, not \"COM9=/dev/ttyS0\"\nTry 'pelmora-cli --help'.\n";
+        QTest::newRow("too long")
+            << QStringList{"ports", "--map", "COM1=/" + QString(300, QLatin1Char('x'))} << false
+            << 2
+            << "pelmora-cli: --map COM1=/" + QString(300, QLatin1Char('x')) +
+                   ": the path is 301 bytes long; the port map keeps 254 at most\n";
+        QTest::newRow("store blocked")
+            << QStringList{"ports", "--map", "COM1=/dev/ttyS0"} << true << 3
+            << "pelmora-cli: cannot store the port map in CONFIG/pelmora/registry.reg\n";
+    }
+    void portMapRefusals() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, storeBlocked);
+        if (storeBlocked) {
+            // A file where the store's folder should be.
+            QFile blocker(configHome->filePath(QStringLiteral("pelmora")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const Run r = RunCli(args);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QCOMPARE(r.err, err.replace(QStringLiteral("CONFIG"), configHome->path()));
+        QCOMPARE(r.status, status);
+        QVERIFY(RunCli({"ports"}).out.startsWith(QStringLiteral("COM1  /dev/ttyUSB0  ")));
+    }
+
     void filesAndUsage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");

@@ -204,3 +204,25 @@ TEST_F(Preferences, PortMap) {
     for (const auto& [com, path] : cases)
         EXPECT_EQ(ReadPortMapping(com), path) << com;
 }
+
+// What the map is given comes back as given; an empty path unmaps, and what the store could
+// not give back whole is refused before it is written.
+TEST_F(Preferences, PortMapWrittenAndReadBack) {
+    const std::string longest(254, 'x');
+    WritePortMappings({{1, "/dev/ttyS1"}, {2, "/dev/serial/by-id/usb-Pelmora_Sim-if00"}, {9, "x"}});
+    WritePortMappings({{1, ""}, {3, "modbus-tcp://10.0.0.7:502"}, {4, longest}});
+    const std::pair<int, std::optional<std::string>> cases[] = {
+        {1, std::nullopt},
+        {2, "/dev/serial/by-id/usb-Pelmora_Sim-if00"},
+        {3, "modbus-tcp://10.0.0.7:502"},
+        {4, longest},
+        {9, std::nullopt},
+    };
+    for (const auto& [com, path] : cases)
+        EXPECT_EQ(ReadPortMapping(com), path) << com;
+
+    EXPECT_EQ(PortMappingProblem(longest), "");
+    EXPECT_EQ(PortMappingProblem(longest + "x"),
+              "the path is 255 bytes long; the port map keeps 254 at most");
+    EXPECT_EQ(PortMappingProblem("/dev/tty\nS1"), "the path holds a control character");
+}

@@ -113,7 +113,9 @@ private slots:
                                << QStringList{"MSettings=Communication &Settings...",
                                               "MShowComm=Sho&w Communication Settings+",
                                               "MOpen=Port &Open-",
-                                              "seperator2=", "MAbout=&About Pelmora..."};
+                                              "seperator2=",
+                                              "MAbout=&About Pelmora...",
+                                              "MPortMap=Port Map..."};
     }
     void menuBar() {
         QFETCH(QString, menu);

@@ -1,6 +1,7 @@
 #include "ui/comm_dialog.h"
 #include "ui/port_control.h"
 
+#include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/scripted_dialogs.h"
@@ -178,6 +179,33 @@ private slots:
         QCOMPARE(r.model.CommPortNo, 3);
         QCOMPARE(QString::fromStdString(r.model.CommSettings), QStringLiteral("19200,e,8,1"));
         QVERIFY(r.port.rts);
+    }
+
+    // The tooltip names the device the number stands for, with what the system calls it.
+    void portOptionsNameTheirDevices() {
+        Rig r;
+        SetPortPathResolver([](int n) -> std::optional<QString> {
+            if (n == 2)
+                return QStringLiteral("/dev/ttyACM0");
+            if (n == 3)
+                return QStringLiteral("rtu-tcp://127.0.0.1:4001");
+            return std::nullopt;
+        });
+        r.pc.SystemPorts = [] {
+            SystemPort usb, acm;
+            usb.path = QStringLiteral("/dev/ttyUSB0");
+            usb.description = QStringLiteral("FT232R USB UART");
+            acm.path = QStringLiteral("/dev/ttyACM0");
+            acm.description = QStringLiteral("Pelmora Sim");
+            return std::vector<SystemPort>{usb, acm};
+        };
+        ConfigScrn d(r.pc);
+        SetPortPathResolver(nullptr);
+        const QStringList expected{"/dev/ttyUSB0 (FT232R USB UART)", "/dev/ttyACM0 (Pelmora Sim)",
+                                   "rtu-tcp://127.0.0.1:4001", "/dev/ttyUSB3"};
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(d.ComPort[static_cast<std::size_t>(n)]->toolTip(), expected[n - 1]);
+        QCOMPARE(d.ComPort[4]->text(), QStringLiteral("4"));
     }
 
     void invalidCurrentPortChoosesTheLowestThatExists() {

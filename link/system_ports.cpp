@@ -1,0 +1,88 @@
+#include "link/system_ports.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace pelmora {
+
+namespace {
+
+// Where a path finally leads; the path itself when it leads nowhere that exists.
+QString Canonical(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace
+
+QString PreferredName(const SystemPort& port) {
+    return port.byId.isEmpty() ? port.path : port.byId;
+}
+
+QString ByIdName(const QString& device, const QString& folder) {
+    const QString target = Canonical(device);
+    const QDir dir(folder);
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+        if (link.isSymLink() && link.canonicalFilePath() == target)
+            return link.absoluteFilePath();
+    }
+    return {};
+}
+
+QString PortDetails(const SystemPort& port) {
+    QStringList details;
+    if (!port.description.isEmpty())
+        details << port.description;
+    if (!port.manufacturer.isEmpty())
+        details << QStringLiteral("maker ") + port.manufacturer;
+    if (!port.serialNumber.isEmpty())
+        details << QStringLiteral("serial number ") + port.serialNumber;
+    if (port.vendorId || port.productId)
+        details << QStringLiteral("USB %1:%2")
+                       .arg(port.vendorId.value_or(0), 4, 16, QLatin1Char('0'))
+                       .arg(port.productId.value_or(0), 4, 16, QLatin1Char('0'));
+    return details.join(QStringLiteral(", "));
+}
+
+std::vector<SystemPort> ListSystemPorts(const QString& byIdFolder) {
+    std::vector<SystemPort> out;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SystemPort p;
+        p.path = info.systemLocation();
+        p.byId = ByIdName(p.path, byIdFolder);
+        p.description = info.description();
+        p.manufacturer = info.manufacturer();
+        p.serialNumber = info.serialNumber();
+        if (info.hasVendorIdentifier())
+            p.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            p.productId = info.productIdentifier();
+        out.push_back(std::move(p));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const SystemPort& a, const SystemPort& b) { return a.path < b.path; });
+    return out;
+}
+
+const SystemPort* FindSystemPort(const QString& path, const std::vector<SystemPort>& ports) {
+    if (path.isEmpty())
+        return nullptr;
+    const QString target = Canonical(path);
+    for (const SystemPort& p : ports)
+        if (p.path == path || p.byId == path || Canonical(p.path) == target)
+            return &p;
+    return nullptr;
+}
+
+QString PortWithDescription(const QString& path, const std::vector<SystemPort>& ports) {
+    const SystemPort* p = FindSystemPort(path, ports);
+    if (p == nullptr || p->description.isEmpty())
+        return path;
+    return QStringLiteral("%1 (%2)").arg(path, p->description);
+}
+
+} // namespace pelmora

@@ -1,0 +1,107 @@
+#include "ui/port_map_dialog.h"
+
+#include "link/serial_port.h"
+#include "storage/preferences.h"
+#include "ui/toolkit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pelmora::ui {
+
+QString PortChoiceText(const SystemPort& port) {
+    QStringList details;
+    if (!port.byId.isEmpty())
+        details << port.path;
+    if (const QString known = PortDetails(port); !known.isEmpty())
+        details << known;
+    if (details.isEmpty())
+        return PreferredName(port);
+    return PreferredName(port) + QStringLiteral("  (") + details.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("PortMapDialog"));
+    setWindowTitle(QStringLiteral("Port Map"));
+    if (systemPorts)
+        ports_ = systemPorts();
+
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral("The device each port number stands for. Leave a "
+                                           "port empty for its default device."),
+                            this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    for (int n = 1; n <= 8; ++n) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QStringLiteral("ComboDevice(%1)").arg(n));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMinimumContentsLength(50);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        for (const SystemPort& p : ports_)
+            combo->addItem(PortChoiceText(p), PreferredName(p));
+        // A chosen port shows the name that will be stored, not the whole description.
+        connect(combo, &QComboBox::activated, combo,
+                [combo](int index) { combo->setEditText(combo->itemData(index).toString()); });
+        combo->lineEdit()->setPlaceholderText(DefaultPortPath(n).value_or(QString()) +
+                                              QStringLiteral(" (default)"));
+        combo->setEditText(QString::fromStdString(ReadPortMapping(n).value_or(std::string())));
+        ComboDevice[static_cast<std::size_t>(n)] = combo;
+        auto* label = new QLabel(QStringLiteral("COM&%1").arg(n), this);
+        label->setBuddy(combo);
+        form->addRow(label, combo);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    OKButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(OKButton, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString PortMapDialog::Value(int comNo) const {
+    const QComboBox* combo = ComboDevice[static_cast<std::size_t>(comNo)];
+    const QString text = combo->currentText().trimmed();
+    // A choice whose description was left in the box stands for its port.
+    if (const int index = combo->findText(text, Qt::MatchExactly); index >= 0)
+        return combo->itemData(index).toString();
+    return text;
+}
+
+void PortMapDialog::Ok() {
+    std::vector<std::pair<int, std::string>> map;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string value = QFile::encodeName(Value(n)).toStdString();
+        if (const std::string problem = PortMappingProblem(value); !problem.empty()) {
+            Warn(QStringLiteral("COM%1: %2").arg(n).arg(QString::fromStdString(problem)),
+                 windowTitle());
+            ComboDevice[static_cast<std::size_t>(n)]->setFocus();
+            return;
+        }
+        map.emplace_back(n, value);
+    }
+    WritePortMappings(map);
+    accept();
+}
+
+void ShowPortMapDialog(const SystemPortLister& systemPorts, QWidget* parent) {
+    PortMapDialog dialog(systemPorts, parent);
+    dialog.exec();
+}
+
+} // namespace pelmora::ui
