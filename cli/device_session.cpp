@@ -45,6 +45,8 @@ public:
         port_.SetSettings(setup.settings);
         engine_.Baud = BaudOfSettings(setup.settings.toStdString());
         engine_.CharTime = CharTimeFor(engine_.Baud);
+        // A whole checked answer needs no silence after it: reads run at the wire's own speed.
+        engine_.EndAtExpectedLength = true;
 
         const DeviceLink engineLink = EngineLink(engine_);
         link_ = engineLink;
