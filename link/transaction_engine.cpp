@@ -110,8 +110,8 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     (void)port_.Output(frame); // a refused frame ends as an exchange without answer
 
     timer_.Stop();
-    timer_.Start(FirstWaitFor(CharTime, frame.size()));
-    deadline_.Start(TryDeadlineFor(CharTime, Baud, frame.size()));
+    timer_.Start(FirstWaitFor(CharTime, frame.size()) + FirstWaitAllowance);
+    deadline_.Start(TryDeadline(frame.size()));
     WaitFor(ResponseDone);
 }
 
@@ -119,7 +119,7 @@ void TransactionEngine::Settle(const Bytes& frame, int tries) {
     // A slave that answers late may still owe an answer to every try; it gets a whole try's
     // time for each, and the line must stay that long quiet before the next request.
     settling_ = true;
-    settleSilence_ = TryDeadlineFor(CharTime, Baud, frame.size());
+    settleSilence_ = TryDeadline(frame.size());
     timer_.Stop();
     timer_.Start(settleSilence_);
     deadline_.Start(tries * settleSilence_);
@@ -127,6 +127,10 @@ void TransactionEngine::Settle(const Bytes& frame, int tries) {
     settled_ = &settled;
     WaitFor(settled);
     settled_ = nullptr;
+}
+
+int TransactionEngine::TryDeadline(std::size_t frameLength) const {
+    return TryDeadlineFor(CharTime, Baud, frameLength) + FirstWaitAllowance;
 }
 
 void TransactionEngine::WaitFor(const bool& done) {

@@ -115,6 +115,9 @@ public:
     // End a response as soon as it holds a whole frame of the expected length whose CRC checks,
     // or a whole exception frame, instead of waiting for the silence after it.
     bool EndAtExpectedLength = false;
+    // Added to the first wait and to the deadline of every try: the time a network and a
+    // gateway may take on top of the line's own (ms).
+    int FirstWaitAllowance = 0;
 
     QString Text1;              // transmit trace
     QString text2;              // receive trace
@@ -132,6 +135,7 @@ private:
     void EndSettling();
     void EndResponse();
     bool IsWholeAnswer() const;
+    int TryDeadline(std::size_t frameLength) const;
 
     LinkPort& port_;
     OneShotTimer& timer_;
