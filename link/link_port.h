@@ -55,6 +55,8 @@ public:
     // says (a connection that could not be made or dropped, an answer it refused); empty
     // otherwise. Cleared by each `Output`.
     virtual QString LinkProblem() const { return {}; }
+    // Whether the frames travel over a network rather than a serial line.
+    virtual bool OverNetwork() const { return false; }
 };
 
 } // namespace pelmora

@@ -19,8 +19,6 @@ public:
 
     // The serial port keeps the port number and the settings either way.
     SerialPort& Serial() { return serial_; }
-    // Whether the open port is a network port.
-    bool OverNetwork() const { return network_ != nullptr && network_->PortOpen(); }
 
     int CommPort() const override { return serial_.CommPort(); }
     CommResult SetCommPort(int port) override;
@@ -36,6 +34,7 @@ public:
     void DeliverPending() override { Active().DeliverPending(); }
     void Discard() override { Active().Discard(); }
     QString LinkProblem() const override { return Active().LinkProblem(); }
+    bool OverNetwork() const override { return Active().OverNetwork(); }
 
 private:
     const LinkPort& Active() const;

@@ -48,6 +48,7 @@ public:
     void DeliverPending() override;
     void Discard() override;
     QString LinkProblem() const override { return problem_; }
+    bool OverNetwork() const override { return true; }
 
 private:
     void Connect();

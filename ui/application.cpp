@@ -101,6 +101,7 @@ void WirePorts(Application& app) {
     pc.model = &app.Model;
     pc.port = &app.MSComm1;
     pc.engine = &app.Engine;
+    pc.networkAllowance = ReadNetworkTimeout(kDefaultNetworkAllowance);
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;

@@ -65,6 +65,11 @@ void RefreshConnectionSummary(PortControl& pc) {
     if (pc.engine != nullptr) {
         pc.engine->Baud = BaudOfSettings(settings.toStdString());
         pc.engine->CharTime = CharTimeFor(pc.engine->Baud);
+        // A network carries whole answers in bursts with pauses of its own: the line's silence
+        // tells nothing there, the answer's length does. Serial lines keep the silence rule.
+        const bool network = pc.port->OverNetwork();
+        pc.engine->EndAtExpectedLength = network;
+        pc.engine->FirstWaitAllowance = network ? pc.networkAllowance : 0;
     }
     if (pc.window != nullptr && !pc.window->isVisible())
         pc.window->show();

@@ -28,6 +28,7 @@ struct PortControl {
     SettingsModel* model = nullptr;
     LinkPort* port = nullptr;
     TransactionEngine* engine = nullptr; // receives `CharTime`
+    int networkAllowance = 0;            // ms the engine adds to the first wait on a network
     QAction* MOpen = nullptr;
     QAction* MShowComm = nullptr;
     QLabel* LabelCommSet = nullptr;

@@ -1,13 +1,15 @@
 // The whole tool in this process, on the offscreen platform, with a private preferences store,
-// against pelmora-sim on a pseudo-terminal.
+// against pelmora-sim on a pseudo-terminal (and once against libmodbus's Modbus TCP server).
 #include "ui/application.h"
 
+#include "link/register_map.h"
 #include "storage/preferences.h"
 #include "storage/registry.h"
 #include "storage/settings_file.h"
 #include "tests/support/odd_panel.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_rewrites.h"
+#include "tests/support/tcp_peers.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
 
@@ -178,6 +180,9 @@ private slots:
         QVERIFY(app.MSComm1.PortOpen());
         QVERIFY(app.Form->MOpen->isChecked());
         QCOMPARE(app.Engine.Label4, QStringLiteral("CRC CORRECT"));
+        // A serial line keeps the silence rule.
+        QVERIFY(!app.Engine.EndAtExpectedLength);
+        QCOMPARE(app.Engine.FirstWaitAllowance, 0);
 
         app.Form->close();
         QVERIFY(!app.MSComm1.PortOpen());
@@ -187,6 +192,34 @@ private slots:
             QVERIFY2(!Stored(name).isEmpty(), name);
         QCOMPARE(Stored("CommSettings"), QStringLiteral("19200,e,8,1"));
         QCOMPARE(Stored("WindowNo"), QStringLiteral("40"));
+    }
+
+    // COM1 mapped to libmodbus's Modbus TCP server: the window reads the panel at start and
+    // writes an edit back, with the network allowance of the preferences.
+    void networkPortFromThePortMap() {
+        test::LibmodbusTcpPanel panel;
+        QVERIFY(panel.Port() > 0);
+        std::uint16_t* reg = panel.Registers();
+        reg[PointRegister(39)] = 0x0380; // config 3, auxiliary outputs 0x80
+        reg[PointRegister(39) + 1] = 7;
+        WriteStore(QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(panel.Port()),
+                   QStringLiteral("\"SlaveNo\"=dword:00000001\r\n"
+                                  "\"NetworkTimeout\"=dword:000001f4"));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        QCOMPARE(app.Model.WindowCount, 40);
+        QCOMPARE(app.Model.PointConfig[39], 3);
+        QCOMPARE(app.Model.PointInputDelay[39], 7);
+        QVERIFY(app.Engine.EndAtExpectedLength);
+        QCOMPARE(app.Engine.FirstWaitAllowance, 500);
+
+        app.Model.PointInputDelay[20] = 8;
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        QCOMPARE(reg[PointRegister(20) + 1], 8);
+        app.Form->close();
     }
 
     void editsAreWrittenToThePanel() {
