@@ -62,9 +62,11 @@ public:
             if (setup_.verbose) {
                 // A failed try says why; an accepted one shows its bytes alone.
                 const std::string problem = AnswerProblem(request, engine_.RxBuffer);
+                const QString link = port_.LinkProblem();
                 Line(Now() + " rx" +
                      (engine_.RxBuffer.empty()
-                          ? " (no answer)"
+                          ? (link.isEmpty() ? " (no answer)"
+                                            : " (no answer: " + link.toStdString() + ")")
                           : HexFrame(engine_.RxBuffer) +
                                 (problem.empty() ? "" : " (" + problem + ")")) +
                      "\n");
