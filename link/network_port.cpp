@@ -18,6 +18,7 @@ constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
 constexpr std::uint8_t kGatewayTargetSilent = 0x0B;
 constexpr std::size_t kMaxMbapLength = 254; // unit and the largest PDU
+constexpr qint64 kReadChunk = 4096;
 
 std::uint16_t Word(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
@@ -135,8 +136,12 @@ CommResult NetworkPort::SetPortOpen(bool open) {
 
 void NetworkPort::Connect() {
     inbound_.clear();
+    // Unbuffered: a frame goes to the system in the call that sends it and an answer is read
+    // in one call, with no notifiers switched on and off around them; on a fast network
+    // those cost as much again as the exchange itself.
     socket_->connectToHost(QString::fromStdString(address_.Host),
-                           static_cast<quint16>(address_.Port));
+                           static_cast<quint16>(address_.Port),
+                           QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 bool NetworkPort::Output(const Bytes& frame) {
@@ -189,7 +194,8 @@ void NetworkPort::OnError() {
 }
 
 void NetworkPort::OnReadyRead() {
-    const QByteArray data = socket_->readAll();
+    // One read a notification: more waiting notifies again.
+    const QByteArray data = socket_->read(kReadChunk);
     if (address_.Framing == NetworkFraming::RtuOverTcp) {
         input_.insert(input_.end(), data.begin(), data.end());
     } else {
@@ -197,6 +203,9 @@ void NetworkPort::OnReadyRead() {
         TakeMbapFrames();
     }
     RaiseReceiveEvents();
+    // Unbuffered, the other end's close shows only as a read that ends the connection.
+    if (data.isEmpty() && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
+        OnError();
 }
 
 void NetworkPort::TakeMbapFrames() {
