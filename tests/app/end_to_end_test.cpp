@@ -222,6 +222,25 @@ private slots:
         app.Form->close();
     }
 
+    // A gateway whose panel stops answering after the start-up read: the write fails as on a
+    // silent serial line, and says so.
+    void networkWriteFailsWhenTheGatewayLosesThePanel() {
+        test::ScriptedGateway gateway(test::GatewayFault::GatewayException, 0, 5);
+        WriteStore(QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(gateway.Port()),
+                   QStringLiteral("\"NetworkTimeout\"=dword:00000032"));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator Error"));
+        QVERIFY(StatusIsRed(app));
+        QCOMPARE(app.Engine.Label4, QStringLiteral("write fail"));
+        QCOMPARE(gateway.Requests(), 5 + 6);
+        app.Form->close();
+    }
+
     void editsAreWrittenToThePanel() {
         QVERIFY(StartSim());
         WriteStore(sim_->link);

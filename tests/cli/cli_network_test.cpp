@@ -96,6 +96,7 @@ private slots:
     // success.
     void faults_data() {
         QTest::addColumn<GatewayFault>("fault");
+        QTest::addColumn<int>("from"); // the first request that meets it
         QTest::addColumn<bool>("listening");
         QTest::addColumn<int>("delay");
         QTest::addColumn<QString>("timeout");
@@ -104,32 +105,39 @@ private slots:
         QTest::addColumn<QString>("message"); // PORT stands for the gateway's port
 
         const auto none = GatewayFault::None;
-        QTest::newRow("refused") << none << false << 0 << "200"
+        QTest::newRow("refused") << none << 0 << false << 0 << "200"
                                  << "read" << 1
                                  << "cannot connect to 127.0.0.1:PORT: connection refused";
         QTest::newRow("dropped mid-answer")
-            << GatewayFault::DropMidAnswer << true << 0 << "200"
+            << GatewayFault::DropMidAnswer << 0 << true << 0 << "200"
             << "read" << 1 << "connection to 127.0.0.1:PORT dropped: closed by the other end";
         QTest::newRow("gateway exception on a read")
-            << GatewayFault::GatewayException << true << 0 << "200"
+            << GatewayFault::GatewayException << 0 << true << 0 << "200"
             << "read" << 1 << "the panel did not answer the gateway (exception 0B)";
         QTest::newRow("gateway exception on a write")
-            << GatewayFault::GatewayException << true << 0 << "200"
+            << GatewayFault::GatewayException << 0 << true << 0 << "200"
             << "write" << 1
             << "Writing to Annunciator Error: the panel did not answer (the panel did not "
                "answer the gateway (exception 0B))";
+        // The general settings and the first points are written, then the connection drops.
+        QTest::newRow("dropped in the middle of a write")
+            << GatewayFault::DropMidAnswer << 2 << true << 0 << "200"
+            << "write" << 1
+            << "Writing to Annunciator Error: the panel did not answer (connection to "
+               "127.0.0.1:PORT dropped: closed by the other end)";
         QTest::newRow("wrong transaction id")
-            << GatewayFault::WrongTransaction << true << 0 << "200"
+            << GatewayFault::WrongTransaction << 0 << true << 0 << "200"
             << "read" << 1 << "was dropped (expected ";
         QTest::newRow("slow gateway inside the allowance")
-            << GatewayFault::Delay << true << 150 << "1000"
+            << GatewayFault::Delay << 0 << true << 150 << "1000"
             << "read" << 0 << "Reading OK";
         QTest::newRow("slow gateway outside the allowance")
-            << GatewayFault::Delay << true << 400 << "50"
+            << GatewayFault::Delay << 0 << true << 400 << "50"
             << "read" << 1 << "Reading Error: the panel did not answer";
     }
     void faults() {
         QFETCH(GatewayFault, fault);
+        QFETCH(int, from);
         QFETCH(bool, listening);
         QFETCH(int, delay);
         QFETCH(QString, timeout);
@@ -137,7 +145,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
 
-        ScriptedGateway gateway(fault, delay);
+        ScriptedGateway gateway(fault, delay, from);
         const int port = listening ? gateway.Port() : RefusingPort();
         QTemporaryDir out;
         QStringList args{command};
@@ -151,8 +159,8 @@ private slots:
         message.replace(QLatin1String("PORT"), QString::number(port));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         if (status != 0) {
-            // The first request, tried as often as on a serial port.
-            QCOMPARE(r.err.count(QRegularExpression(" tx ")), 6);
+            // The failing request, tried as often as on a serial port.
+            QCOMPARE(r.err.count(QRegularExpression(" tx ")), from + 6);
             QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("panel.dat"))));
         }
     }

@@ -104,13 +104,15 @@ private:
     std::thread thread_;
 };
 
-// How the scripted gateway misbehaves, on every request.
+// How the scripted gateway misbehaves, on every request from a given one on.
 enum class GatewayFault { None, DropMidAnswer, GatewayException, WrongTransaction, Delay };
 
 // A Modbus TCP gateway in front of a RegisterPeer, on a free loopback port.
 class ScriptedGateway {
 public:
-    ScriptedGateway(GatewayFault fault, int delayMs = 0) : fault_(fault), delayMs_(delayMs) {
+    // `from`: the running number of the first request that meets the fault, 0 for all.
+    ScriptedGateway(GatewayFault fault, int delayMs = 0, int from = 0)
+        : fault_(fault), delayMs_(delayMs), from_(from) {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -170,13 +172,13 @@ private:
         rtu.resize(length);
         if (length < 2 || !ReadAll(c, rtu.data() + 1, length - 1))
             return false;
-        ++requests_;
+        const GatewayFault fault = requests_++ >= from_ ? fault_ : GatewayFault::None;
         Bytes answer = panel_.Answer(WithCrc(rtu));
         answer.resize(answer.size() - 2); // the CRC
-        if (fault_ == GatewayFault::GatewayException)
+        if (fault == GatewayFault::GatewayException)
             answer = {rtu[0], static_cast<std::uint8_t>(rtu[1] | 0x80), 0x0B};
         std::uint16_t id = static_cast<std::uint16_t>(head[0] << 8 | head[1]);
-        if (fault_ == GatewayFault::WrongTransaction)
+        if (fault == GatewayFault::WrongTransaction)
             ++id;
         Bytes out{static_cast<std::uint8_t>(id >> 8),
                   static_cast<std::uint8_t>(id & 0xFF),
@@ -185,9 +187,9 @@ private:
                   static_cast<std::uint8_t>(answer.size() >> 8),
                   static_cast<std::uint8_t>(answer.size() & 0xFF)};
         out.insert(out.end(), answer.begin(), answer.end());
-        if (fault_ == GatewayFault::Delay)
+        if (fault == GatewayFault::Delay)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
-        if (fault_ == GatewayFault::DropMidAnswer) {
+        if (fault == GatewayFault::DropMidAnswer) {
             const ssize_t half = send(c, out.data(), out.size() / 2, MSG_NOSIGNAL);
             return half < 0 && false; // then the connection closes
         }
@@ -196,6 +198,7 @@ private:
 
     GatewayFault fault_;
     int delayMs_;
+    int from_;
     RegisterPeer panel_;
     int listen_ = -1;
     int port_ = 0;
