@@ -202,3 +202,13 @@ TEST_F(Preferences, PortMap) {
     for (const auto& [com, path] : cases)
         EXPECT_EQ(ReadPortMapping(com), path) << com;
 }
+
+TEST_F(Preferences, NetworkTimeout) {
+    EXPECT_EQ(ReadNetworkTimeout(1000), 1000); // missing
+    const std::pair<std::int32_t, int> cases[] = {
+        {0, 0}, {2500, 2500}, {32767, 32767}, {32768, 1000}, {-1, 1000}};
+    for (const auto& [stored, read] : cases) {
+        Store("NetworkTimeout", stored);
+        EXPECT_EQ(ReadNetworkTimeout(1000), read) << stored;
+    }
+}
