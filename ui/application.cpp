@@ -50,6 +50,12 @@ template <typename Procedure> void RunExchange(Application& app, const Procedure
 void WireProcedures(Application& app) {
     Form1& form = *app.Form;
     app.Link = EngineLink(app.Engine);
+    // The settings dialog may have moved the port to another kind since the summary last
+    // looked: each exchange goes by the port open now.
+    app.Link.SendFrame = [&app, send = app.Link.SendFrame](const Bytes& request) {
+        MatchEngineToPort(app.Ports);
+        send(request);
+    };
 
     ProcedureHooks& h = app.Hooks;
     h.PortOpen = [&app] { return app.MSComm1.PortOpen(); };

@@ -54,6 +54,8 @@ void TogglePort(PortControl& pc);
 // Brings the summary line, the "Port &Open" check mark and `CharTime` into line with the port.
 // `WindowCount` is left alone: it is the annunciator's own count, not the port's.
 void RefreshConnectionSummary(PortControl& pc);
+// The engine's end-of-answer rule and network allowance for the kind of port that is open.
+void MatchEngineToPort(PortControl& pc);
 // "Sho&w Communication Settings": shows or hides the summary line and remembers the choice.
 void ToggleShowCommSettings(PortControl& pc);
 
