@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "link/network_address.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 
@@ -120,14 +122,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption port("port", {}, "PORT");
     const QCommandLineOption settings("settings", {}, "S");
     const QCommandLineOption slave("slave", {}, "N");
+    const QCommandLineOption timeout("timeout", {}, "MS");
     const QCommandLineOption output(Names{"o", "output"}, {}, "FILE");
     const QCommandLineOption input(Names{"i", "input"}, {}, "FILE");
     const QCommandLineOption format("format", {}, "FORMAT");
     const QCommandLineOption map("map", {}, "COMn=PATH");
     const QCommandLineOption unmap("unmap", {}, "COMn");
     QCommandLineParser parser;
-    parser.addOptions({help, version, verbose, quiet, verify, port, settings, slave, output, input,
-                       format, map, unmap});
+    parser.addOptions({help, version, verbose, quiet, verify, port, settings, slave, timeout,
+                       output, input, format, map, unmap});
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -156,6 +159,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     out.input = text(input);
     if (parser.isSet(port) && out.port.empty())
         return Fail(error, "--port needs COM1 to COM8 or a device path");
+    if (parser.isSet(timeout)) {
+        const std::string value = text(timeout);
+        const std::optional<int> n = Number(value);
+        if (!n || *n < 0 || *n > kMaxNetworkTimeout)
+            return Fail(error, "--timeout needs milliseconds from 0 to " +
+                                   std::to_string(kMaxNetworkTimeout) + ", not \"" + value + "\"");
+        out.timeout = n;
+    }
     if (parser.isSet(slave)) {
         const std::string value = text(slave);
         const std::optional<int> n = Number(value);
@@ -202,8 +213,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                                ? "too many arguments"
                                : (filesWanted == 2 ? "diff needs two settings files"
                                                    : "show needs a settings file"));
-    if (!device && (!out.port.empty() || !out.settings.empty() || out.slave))
-        return Fail(error, "--port, --settings and --slave go with read and write only");
+    if (!device && (!out.port.empty() || !out.settings.empty() || out.slave || out.timeout))
+        return Fail(error, "--port, --settings, --slave and --timeout go with read and write only");
     if (out.command != CliCommand::Read && parser.isSet(output))
         return Fail(error, "-o goes with read only");
     if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
@@ -219,6 +230,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         return Fail(error, "--map and --unmap go with ports only");
     if (out.command != CliCommand::Show && out.command != CliCommand::Diff && parser.isSet(format))
         return Fail(error, "--format goes with show and diff only");
+    if (IsNetworkPortText(out.port)) {
+        std::string why;
+        if (!ParseNetworkAddress(out.port, &why))
+            return Fail(error, "--port: " + why);
+        return true;
+    }
     if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
         return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + out.port + "\"");
     return true;
@@ -230,10 +247,11 @@ Reads, writes and reports the settings of a Pelmora alarm annunciator, with the 
 link and settings files as the Pelmora window.
 
 Commands:
-  read [--port PORT] [--settings S] [--slave N] [-v] [-q] -o FILE.dat
+  read [--port PORT] [--settings S] [--slave N] [--timeout MS] [-v] [-q] -o FILE.dat
                         read the panel's settings and save them as a settings file; the old
                         file is replaced only once the new one is complete
-  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--verify] [-v] [-q]
+  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
+        [-v] [-q]
                         write a settings file to the panel
   show FILE.dat [--format text|csv|html|json]
                         every setting with its meaning, for a commissioning record
@@ -248,10 +266,15 @@ Options:
   -o, --output FILE     read: the settings file to save; - writes it to standard output
   -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
-                        /dev/ttyUSB7), or a device path such as /dev/ttyS0
+                        /dev/ttyUSB7), a device path such as /dev/ttyS0, or a network
+                        port: rtu-tcp://HOST:PORT (RTU over raw TCP, serial device servers)
+                        or modbus-tcp://HOST:PORT (Modbus TCP gateways; the slave address is
+                        the unit id); an IPv6 host goes in brackets
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
                         (port, settings and address default to the Pelmora window's own)
+  --timeout MS          network ports: time added to the first wait of every try for the
+                        network and the gateway, in ms (default 1000)
   --map COMn=PATH       ports: COMn stands for PATH from now on, here and in the Pelmora
                         window: a device (/dev/ttyACM0), its stable name under
                         /dev/serial/by-id, or a network port (rtu-tcp://HOST:PORT,

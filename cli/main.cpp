@@ -5,6 +5,7 @@
 #include "cli/port_doctor.h"
 #include "cli/report_json.h"
 #include "cli/settings_report.h"
+#include "link/network_address.h"
 #include "link/serial_port.h"
 #include "storage/preferences.h"
 #include "storage/registry.h"
@@ -118,9 +119,11 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     } else if (std::optional<int> n = ComPortNumber(o.port)) {
         setup.commPort = *n;
     } else {
-        // A device path stands in for port 1 for the length of this run. The serial port
-        // would look for a relative name under /dev.
-        const QString path = QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
+        // A device path or a network port stands in for port 1 for the length of this run.
+        // The serial port would look for a relative name under /dev.
+        const QString path = IsNetworkPortText(o.port)
+                                 ? QString::fromStdString(o.port)
+                                 : QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
         SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
         setup.commPort = 1;
     }
@@ -135,6 +138,7 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
         return false;
     }
     setup.slave = o.slave.value_or(preferences.SlaveNo);
+    setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
     setup.verbose = o.verbose;
     setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
     return true;

@@ -143,6 +143,11 @@ std::optional<std::string> PreferencesResetNotice() {
            copy;
 }
 
+int ReadNetworkTimeout(int fallback) {
+    const auto n = ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, "NetworkTimeout"));
+    return n && *n >= 0 ? *n : fallback;
+}
+
 std::optional<std::string> ReadPortMapping(int comNo) {
     if (comNo < 1 || comNo > 8)
         return std::nullopt;

@@ -36,6 +36,10 @@ std::optional<std::string> PreferencesResetNotice();
 // Whether the serial settings text, port and address loaded from the store are usable.
 bool PreferencesUsable(const SettingsModel& m);
 
+// "NetworkTimeout": the milliseconds the window adds to the first wait of a try on a network
+// port, 0 to 32767; `fallback` when the value is missing or out of range.
+int ReadNetworkTimeout(int fallback);
+
 // The device path that stands for port COMn (n 1 to 8), when the port map names one:
 // text values "COM1" to "COM8" under HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora\Ports.
 std::optional<std::string> ReadPortMapping(int comNo);

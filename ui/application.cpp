@@ -51,6 +51,12 @@ template <typename Procedure> void RunExchange(Application& app, const Procedure
 void WireProcedures(Application& app) {
     Form1& form = *app.Form;
     app.Link = EngineLink(app.Engine);
+    // The settings dialog may have moved the port to another kind since the summary last
+    // looked: each exchange goes by the port open now.
+    app.Link.SendFrame = [&app, send = app.Link.SendFrame](const Bytes& request) {
+        MatchEngineToPort(app.Ports);
+        send(request);
+    };
 
     ProcedureHooks& h = app.Hooks;
     h.PortOpen = [&app] { return app.MSComm1.PortOpen(); };
@@ -102,6 +108,7 @@ void WirePorts(Application& app) {
     pc.model = &app.Model;
     pc.port = &app.MSComm1;
     pc.engine = &app.Engine;
+    pc.networkAllowance = ReadNetworkTimeout(kDefaultNetworkAllowance);
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;

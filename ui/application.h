@@ -3,7 +3,7 @@
 #pragma once
 
 #include "link/annunciator_io.h"
-#include "link/serial_port.h"
+#include "link/mapped_port.h"
 #include "link/transaction_engine.h"
 #include "model/settings_model.h"
 #include "ui/port_control.h"
@@ -30,7 +30,7 @@ struct Application {
     Application& operator=(const Application&) = delete;
 
     SettingsModel Model;
-    SerialPort MSComm1;
+    MappedPort MSComm1; // serial, or a network port the port map names
     PreciseTimer Timer1;
     TransactionEngine Engine{MSComm1, Timer1};
     std::unique_ptr<Form1> Form;

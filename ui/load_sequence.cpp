@@ -53,8 +53,8 @@ void RunLoadSequence(Application& app) {
     RefreshConnectionSummary(app.Ports);
 
     app.MSComm1.SetRTSEnable(true);
-    app.MSComm1.RThreshold = 1;
-    app.MSComm1.InputLen = 1;
+    app.MSComm1.Serial().RThreshold = 1;
+    app.MSComm1.Serial().InputLen = 1;
 
     bool answerYes = true;
     if (m.RunStatus == 1) {

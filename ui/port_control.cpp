@@ -66,8 +66,19 @@ void RefreshConnectionSummary(PortControl& pc) {
         pc.engine->Baud = BaudOfSettings(settings.toStdString());
         pc.engine->CharTime = CharTimeFor(pc.engine->Baud);
     }
+    MatchEngineToPort(pc);
     if (pc.window != nullptr && !pc.window->isVisible())
         pc.window->show();
+}
+
+void MatchEngineToPort(PortControl& pc) {
+    if (pc.port == nullptr || pc.engine == nullptr)
+        return;
+    // A network carries whole answers in bursts with pauses of its own: the line's silence
+    // tells nothing there, the answer's length does. Serial lines keep the silence rule.
+    const bool network = pc.port->OverNetwork();
+    pc.engine->EndAtExpectedLength = network;
+    pc.engine->FirstWaitAllowance = network ? pc.networkAllowance : 0;
 }
 
 void ToggleShowCommSettings(PortControl& pc) {

@@ -29,6 +29,7 @@ struct PortControl {
     SettingsModel* model = nullptr;
     LinkPort* port = nullptr;
     TransactionEngine* engine = nullptr; // receives `CharTime`
+    int networkAllowance = 0;            // ms the engine adds to the first wait on a network
     QAction* MOpen = nullptr;
     QAction* MShowComm = nullptr;
     QLabel* LabelCommSet = nullptr;
@@ -56,6 +57,8 @@ void TogglePort(PortControl& pc);
 // Brings the summary line, the "Port &Open" check mark and `CharTime` into line with the port.
 // `WindowCount` is left alone: it is the annunciator's own count, not the port's.
 void RefreshConnectionSummary(PortControl& pc);
+// The engine's end-of-answer rule and network allowance for the kind of port that is open.
+void MatchEngineToPort(PortControl& pc);
 // "Sho&w Communication Settings": shows or hides the summary line and remembers the choice.
 void ToggleShowCommSettings(PortControl& pc);
 

@@ -1,7 +1,8 @@
 // The whole tool in this process, on the offscreen platform, with a private preferences store,
-// against pelmora-sim on a pseudo-terminal.
+// against pelmora-sim on a pseudo-terminal (and once against libmodbus's Modbus TCP server).
 #include "ui/application.h"
 
+#include "link/register_map.h"
 #include "storage/preferences.h"
 #include "storage/registry.h"
 #include "storage/settings_file.h"
@@ -9,6 +10,7 @@
 #include "tests/support/odd_panel.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_rewrites.h"
+#include "tests/support/tcp_peers.h"
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
 #include "ui/port_map_dialog.h"
@@ -182,6 +184,9 @@ private slots:
         QVERIFY(app.MSComm1.PortOpen());
         QVERIFY(app.Form->MOpen->isChecked());
         QCOMPARE(app.Engine.Label4, QStringLiteral("CRC CORRECT"));
+        // A serial line keeps the silence rule.
+        QVERIFY(!app.Engine.EndAtExpectedLength);
+        QCOMPARE(app.Engine.FirstWaitAllowance, 0);
 
         app.Form->close();
         QVERIFY(!app.MSComm1.PortOpen());
@@ -240,6 +245,53 @@ private slots:
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
         QVERIFY(app.MSComm1.PortOpen());
         QCOMPARE(app.Model.WindowCount, 40);
+        app.Form->close();
+    }
+
+    // COM1 mapped to libmodbus's Modbus TCP server: the window reads the panel at start and
+    // writes an edit back, with the network allowance of the preferences.
+    void networkPortFromThePortMap() {
+        test::LibmodbusTcpPanel panel;
+        QVERIFY(panel.Port() > 0);
+        std::uint16_t* reg = panel.Registers();
+        reg[PointRegister(39)] = 0x0380; // config 3, auxiliary outputs 0x80
+        reg[PointRegister(39) + 1] = 7;
+        WriteStore(QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(panel.Port()),
+                   QStringLiteral("\"SlaveNo\"=dword:00000001\r\n"
+                                  "\"NetworkTimeout\"=dword:000001f4"));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+        QCOMPARE(app.Model.WindowCount, 40);
+        QCOMPARE(app.Model.PointConfig[39], 3);
+        QCOMPARE(app.Model.PointInputDelay[39], 7);
+        QVERIFY(app.Engine.EndAtExpectedLength);
+        QCOMPARE(app.Engine.FirstWaitAllowance, 500);
+
+        app.Model.PointInputDelay[20] = 8;
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        QCOMPARE(reg[PointRegister(20) + 1], 8);
+        app.Form->close();
+    }
+
+    // A gateway whose panel stops answering after the start-up read: the write fails as on a
+    // silent serial line, and says so.
+    void networkWriteFailsWhenTheGatewayLosesThePanel() {
+        test::ScriptedGateway gateway(test::GatewayFault::GatewayException, 0, 5);
+        WriteStore(QStringLiteral("modbus-tcp://127.0.0.1:%1").arg(gateway.Port()),
+                   QStringLiteral("\"NetworkTimeout\"=dword:00000032"));
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
+
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator Error"));
+        QVERIFY(StatusIsRed(app));
+        QCOMPARE(app.Engine.Label4, QStringLiteral("write fail"));
+        QCOMPARE(gateway.Requests(), 5 + 6);
         app.Form->close();
     }
 

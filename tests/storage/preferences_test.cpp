@@ -226,3 +226,13 @@ TEST_F(Preferences, PortMapWrittenAndReadBack) {
               "the path is 255 bytes long; the port map keeps 254 at most");
     EXPECT_EQ(PortMappingProblem("/dev/tty\nS1"), "the path holds a control character");
 }
+
+TEST_F(Preferences, NetworkTimeout) {
+    EXPECT_EQ(ReadNetworkTimeout(1000), 1000); // missing
+    const std::pair<std::int32_t, int> cases[] = {
+        {0, 0}, {2500, 2500}, {32767, 32767}, {32768, 1000}, {-1, 1000}};
+    for (const auto& [stored, read] : cases) {
+        Store("NetworkTimeout", stored);
+        EXPECT_EQ(ReadNetworkTimeout(1000), read) << stored;
+    }
+}
