@@ -1,0 +1,86 @@
+// pelmora-cli scan on a simulated bus: the panels that answer, and the line settings of one.
+#include "tests/cli/cli_runner.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace pelmora::test;
+
+class CliScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { configHome = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { configHome.reset(); }
+
+    // Panels at 3 and 17 on one line: the scan lists exactly those, within the time it named
+    // first; the addresses between them cost no more than their first waits.
+    void findsEveryPanelOnTheBus() {
+        Sim sim({"--slave", "3,17", "--windows", "40", "--firmware", "9"});
+        QVERIFY(sim.Ready());
+        QElapsedTimer clock;
+        clock.start();
+        const Run scan =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "1-20", "--settings", "19200,e,8,1"});
+        const qint64 took = clock.elapsed();
+        QCOMPARE(scan.status, 0);
+        QCOMPARE(scan.out, QStringLiteral("Address  Description    Firmware  Windows\n"
+                                          "3        RTU-01 PELSIM  0.9       40\n"
+                                          "17       RTU-01 PELSIM  0.9       40\n"));
+        const QRegularExpression estimate(
+            "^Scanning 20 addresses on .* at 19200,e,8,1: about 1\\.5 s, at most ([0-9.]+) s\n");
+        const QRegularExpressionMatch first = estimate.match(scan.err);
+        QVERIFY2(first.hasMatch(), qPrintable(scan.err));
+        QVERIFY2(scan.err.endsWith(QStringLiteral("\n2 panels answered\n")), qPrintable(scan.err));
+        // The bound holds however busy the machine; the start of the process is extra.
+        QVERIFY2(took < first.captured(1).toDouble() * 1000 + 3000,
+                 qPrintable(QString::number(took)));
+
+        const Run json =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "17,2,3", "--format", "json", "-q"});
+        QCOMPARE(json.status, 0);
+        QCOMPARE(json.err, QString());
+        const QJsonArray panels = QJsonDocument::fromJson(json.out.toUtf8())["panels"].toArray();
+        QCOMPARE(panels.size(), 2);
+        QCOMPARE(panels[0]["slave"].toInt(), 17); // in the order asked
+        QCOMPARE(panels[1]["slave"].toInt(), 3);
+        QCOMPARE(panels[1]["windows"].toInt(), 40);
+        QCOMPARE(panels[1]["firmware"].toString(), QStringLiteral("0.9"));
+
+        const Run none = RunCli({"scan", "--port", sim.Link(), "--slaves", "4-6"});
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.out, QString());
+        QVERIFY2(none.err.endsWith(QStringLiteral("\nNo panel answered\n")), qPrintable(none.err));
+    }
+
+    // A panel that hears only its own baud rate and stop bits: the sweep names its settings.
+    void sweepFindsTheLineSettings() {
+        Sim sim({"--slave", "5", "--settings", "9600,n,8,2", "--line-check"});
+        QVERIFY(sim.Ready());
+        const Run read = RunCli(
+            {"read", "--port", sim.Link(), "--slave", "5", "--settings", "19200,e,8,1", "-o", "-"});
+        QCOMPARE(read.status, 1); // the line check does hold the panel silent
+
+        const Run sweep = RunCli({"scan", "--sweep", "--port", sim.Link(), "--slave", "5"});
+        QCOMPARE(sweep.status, 0);
+        QCOMPARE(sweep.out, QStringLiteral("9600,n,8,2\n"));
+        const Run json =
+            RunCli({"scan", "--sweep", "--port", sim.Link(), "--slave", "5", "--format", "json"});
+        QCOMPARE(json.status, 0);
+        const QJsonObject found = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(found["settings"].toString(), QStringLiteral("9600,n,8,2"));
+        QCOMPARE(found["panel"]["windows"].toInt(), 16);
+    }
+
+    void portThatCannotOpen() {
+        const Run r = RunCli({"scan", "--port", "/dev/null/x", "--slaves", "1"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.endsWith(QStringLiteral("cannot open /dev/null/x: not there\n")),
+                 qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliScanTest)
+#include "cli_scan_test.moc"
