@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace pelmora::test;
 
 class CliScanTest : public QObject {
@@ -33,6 +37,7 @@ private slots:
         const QRegularExpressionMatch first = estimate.match(scan.err);
         QVERIFY2(first.hasMatch(), qPrintable(scan.err));
         QVERIFY2(scan.err.endsWith(QStringLiteral("\n2 panels answered\n")), qPrintable(scan.err));
+        QVERIFY(!scan.err.contains(QLatin1Char('\r'))); // no progress into a pipe
         // The bound holds however busy the machine; the start of the process is extra.
         QVERIFY2(took < first.captured(1).toDouble() * 1000 + 3000,
                  qPrintable(QString::number(took)));
@@ -71,6 +76,31 @@ private slots:
         const QJsonObject found = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QCOMPARE(found["settings"].toString(), QStringLiteral("9600,n,8,2"));
         QCOMPARE(found["panel"]["windows"].toInt(), 16);
+    }
+
+    // On a terminal the scan shows where it is, on one line rewritten in place.
+    void progressOnATerminal() {
+        Sim sim({"--slave", "3"});
+        QVERIFY(sim.Ready());
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(terminal >= 0);
+        const Run scan =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "2-4"}, [terminal](QProcess& p) {
+                p.setChildProcessModifier([terminal] { dup2(terminal, STDERR_FILENO); });
+            });
+        close(terminal);
+        QByteArray shown;
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, n);
+        close(master);
+        QCOMPARE(scan.status, 0);
+        QCOMPARE(scan.err, QString());
+        QVERIFY2(shown.contains("\rAddress 2 (1 of 3), 0 found\x1b[K\rAddress 3 (2 of 3), 1 found"),
+                 shown.constData());
+        QVERIFY2(shown.contains("\r\x1b[K1 panel answered"), shown.constData());
     }
 
     void portThatCannotOpen() {
