@@ -10,7 +10,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libgtest-dev libgmock-dev libmodbus-dev
+  libgtest-dev libgmock-dev libmodbus-dev socat
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35
   g++-mingw-w64-x86-64-posix wine64 googletest

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/bus_scan.h"
+#include "link/network_address.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -88,12 +89,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption port("port", {}, "PORT");
     const QCommandLineOption settings("settings", {}, "S");
     const QCommandLineOption slave("slave", {}, "N");
+    const QCommandLineOption timeout("timeout", {}, "MS");
     const QCommandLineOption output(Names{"o", "output"}, {}, "FILE");
     const QCommandLineOption input(Names{"i", "input"}, {}, "FILE");
     const QCommandLineOption format("format", {}, "FORMAT");
     QCommandLineParser parser;
     parser.addOptions({help, version, verbose, quiet, verify, sweep, port, settings, slave, slaves,
-                       output, input, format});
+                       timeout, output, input, format});
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -124,6 +126,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     out.input = text(input);
     if (parser.isSet(port) && out.port.empty())
         return Fail(error, "--port needs COM1 to COM8 or a device path");
+    if (parser.isSet(timeout)) {
+        const std::string value = text(timeout);
+        const std::optional<int> n = Number(value);
+        if (!n || *n < 0 || *n > kMaxNetworkTimeout)
+            return Fail(error, "--timeout needs milliseconds from 0 to " +
+                                   std::to_string(kMaxNetworkTimeout) + ", not \"" + value + "\"");
+        out.timeout = n;
+    }
     if (parser.isSet(slave)) {
         const std::string value = text(slave);
         const std::optional<int> n = Number(value);
@@ -169,8 +179,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                                ? "too many arguments"
                                : (filesWanted == 2 ? "diff needs two settings files"
                                                    : "show needs a settings file"));
-    if (!device && (!out.port.empty() || !out.settings.empty() || out.slave))
-        return Fail(error, "--port, --settings and --slave go with read, write and scan only");
+    if (!device && (!out.port.empty() || !out.settings.empty() || out.slave || out.timeout))
+        return Fail(error,
+                    "--port, --settings, --slave and --timeout go with read, write and scan only");
     if (!scan && (parser.isSet(slaves) || out.sweep))
         return Fail(error, "--slaves and --sweep go with scan only");
     if (scan && out.sweep && (!out.slave || parser.isSet(slaves) || !out.settings.empty()))
@@ -197,6 +208,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (out.command != CliCommand::Show && out.command != CliCommand::Diff && !scan &&
         parser.isSet(format))
         return Fail(error, "--format goes with show, diff and scan only");
+    if (IsNetworkPortText(out.port)) {
+        std::string why;
+        if (!ParseNetworkAddress(out.port, &why))
+            return Fail(error, "--port: " + why);
+        return true;
+    }
     if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
         return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + out.port + "\"");
     return true;
@@ -208,10 +225,11 @@ Reads, writes and reports the settings of a Pelmora alarm annunciator, with the 
 link and settings files as the Pelmora window.
 
 Commands:
-  read [--port PORT] [--settings S] [--slave N] [-v] [-q] -o FILE.dat
+  read [--port PORT] [--settings S] [--slave N] [--timeout MS] [-v] [-q] -o FILE.dat
                         read the panel's settings and save them as a settings file; the old
                         file is replaced only once the new one is complete
-  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--verify] [-v] [-q]
+  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
+        [-v] [-q]
                         write a settings file to the panel
   show FILE.dat [--format text|csv|html|json]
                         every setting with its meaning, for a commissioning record
@@ -231,12 +249,17 @@ Options:
   -o, --output FILE     read: the settings file to save; - writes it to standard output
   -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
-                        /dev/ttyUSB7), or a device path such as /dev/ttyS0
+                        /dev/ttyUSB7), a device path such as /dev/ttyS0, or a network
+                        port: rtu-tcp://HOST:PORT (RTU over raw TCP, serial device servers)
+                        or modbus-tcp://HOST:PORT (Modbus TCP gateways; the slave address is
+                        the unit id); an IPv6 host goes in brackets
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
   --slaves RANGE        scan: addresses such as 1-247, 3,17 or 1-20,100
   --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)
+  --timeout MS          network ports: time added to the first wait of every try for the
+                        network and the gateway, in ms (default 1000)
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
   --format FORMAT       show: text (default), csv, html or json; diff and scan: text or json

@@ -22,17 +22,23 @@ inline constexpr int kExitBadFile = 3;   // a file is invalid or cannot be read 
 // The file name that stands for standard output.
 inline constexpr const char* kStandardStream = "-";
 
+// The longest --timeout: ten minutes.
+inline constexpr int kMaxNetworkTimeout = 600000;
+
 enum class ReportFormat { Text, Csv, Html, Json };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
-    std::string port;     // "COM1".."COM8" or a device path; empty: the tool's preferences
+    // "COM1".."COM8", a device path, rtu-tcp://HOST:PORT or modbus-tcp://HOST:PORT; empty:
+    // the tool's preferences
+    std::string port;
     std::string settings; // "19200,e,8,1"; empty: the tool's preferences
     std::optional<int> slave;
-    std::string slaves; // scan: the addresses to ask, such as "0-247"
-    bool sweep = false; // scan: the line settings at one address instead
-    std::string input;  // write -i
-    std::string output; // read -o; "-" for standard output
+    std::string slaves;         // scan: the addresses to ask, such as "0-247"
+    bool sweep = false;         // scan: the line settings at one address instead
+    std::optional<int> timeout; // ms a network port adds to the first wait of a try
+    std::string input;          // write -i
+    std::string output;         // read -o; "-" for standard output
     bool verify = false;
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two

@@ -4,8 +4,8 @@
 #include "link/annunciator_io.h"
 #include "link/answer_check.h"
 #include "link/engine_link.h"
+#include "link/mapped_port.h"
 #include "link/register_map.h"
-#include "link/serial_port.h"
 #include "link/transaction_engine.h"
 
 #include <QTime>
@@ -39,12 +39,14 @@ std::string Now() {
 class Session {
 public:
     explicit Session(const DeviceSetup& setup) : setup_(setup), engine_(port_, timer_) {
-        port_.RThreshold = 1;
-        port_.InputLen = 0;
+        port_.Serial().RThreshold = 1;
+        port_.Serial().InputLen = 0;
         port_.SetCommPort(setup.commPort);
         port_.SetSettings(setup.settings);
         engine_.Baud = BaudOfSettings(setup.settings.toStdString());
         engine_.CharTime = CharTimeFor(engine_.Baud);
+        // A whole checked answer needs no silence after it: reads run at the wire's own speed.
+        engine_.EndAtExpectedLength = true;
 
         const DeviceLink engineLink = EngineLink(engine_);
         link_ = engineLink;
@@ -73,6 +75,7 @@ public:
         hooks_.TogglePort = [this] {
             if (CommResult failed = port_.SetPortOpen(!port_.PortOpen()))
                 openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
+            engine_.FirstWaitAllowance = port_.OverNetwork() ? setup_.networkAllowance : 0;
         };
         hooks_.Status = [this](const std::string& text, StatusColour) { status_ = text; };
         hooks_.SetAllMode = [] { return false; };
@@ -126,6 +129,8 @@ private:
             what = "the panel refused the request (exception code " + std::to_string(rx[2]) + ")";
         else
             what = "the panel's answer was not accepted (" + problem + ")";
+        if (const QString link = port_.LinkProblem(); !link.isEmpty())
+            what += " (" + link.toStdString() + ")";
         if (lastRequest_.size() >= 4) {
             char reg[48];
             std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
@@ -137,7 +142,7 @@ private:
     }
 
     const DeviceSetup& setup_;
-    SerialPort port_;
+    MappedPort port_;
     PreciseTimer timer_;
     TransactionEngine engine_;
     DeviceLink link_;

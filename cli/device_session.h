@@ -1,5 +1,6 @@
 // The read and write commands of pelmora-cli: the window's own procedures over the real serial
-// port and transaction engine, with hooks that report on the terminal instead of the window.
+// or network port and transaction engine, with hooks that report on the terminal instead of the
+// window.
 #pragma once
 
 #include "model/settings_model.h"
@@ -17,7 +18,8 @@ struct DeviceSetup {
     QString path;     // the device it stands for, for messages
     QString settings; // "19200,e,8,1"
     int slave = 0;
-    bool verbose = false; // every frame in hexadecimal with its time, on standard error
+    int networkAllowance = 0; // ms added to the first wait over a network port
+    bool verbose = false;     // every frame in hexadecimal with its time, on standard error
     bool progress = false;
 };
 

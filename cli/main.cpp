@@ -8,6 +8,7 @@
 #include "cli/settings_report.h"
 #include "link/answer_check.h"
 #include "link/char_time.h"
+#include "link/network_address.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
@@ -120,9 +121,11 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     } else if (std::optional<int> n = ComPortNumber(o.port)) {
         setup.commPort = *n;
     } else {
-        // A device path stands in for port 1 for the length of this run. The serial port
-        // would look for a relative name under /dev.
-        const QString path = QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
+        // A device path or a network port stands in for port 1 for the length of this run.
+        // The serial port would look for a relative name under /dev.
+        const QString path = IsNetworkPortText(o.port)
+                                 ? QString::fromStdString(o.port)
+                                 : QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
         SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
         setup.commPort = 1;
     }
@@ -137,6 +140,7 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
         return false;
     }
     setup.slave = o.slave.value_or(preferences.SlaveNo);
+    setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
     setup.verbose = o.verbose;
     setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
     return true;
@@ -232,15 +236,26 @@ Bytes DeviceInfoRequest(int slave) {
     return BuildReadRequest(m, kDeviceInfoFirst, kDeviceInfoRegisters);
 }
 
+bool OverNetwork(const DeviceSetup& setup) {
+    return IsNetworkPortText(setup.path.toStdString());
+}
+
+// The first wait and the deadline of one try of the device information request.
+ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
+    const long baud = BaudOfSettings(settings);
+    const int charTime = CharTimeFor(baud);
+    const std::size_t length = DeviceInfoRequest(0).size() + 2; // with its CRC
+    const int allowance = OverNetwork(setup) ? setup.networkAllowance : 0;
+    return {FirstWaitFor(charTime, length) + allowance,
+            TryDeadlineFor(charTime, baud, length) + allowance};
+}
+
 // Every address once, the first wait only: a silent address costs one first wait.
 int ScanBus(const CliOptions& o, DeviceSetup setup) {
     const std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "0-247" : o.slaves).value();
     const bool shown = TakeProgress(setup);
-    const int charTime = CharTimeFor(BaudOfSettings(setup.settings.toStdString()));
-    const long baud = BaudOfSettings(setup.settings.toStdString());
-    const std::size_t length = DeviceInfoRequest(0).size() + 2;
-    const ScanEstimate estimate = EstimateScan(slaves.size(), FirstWaitFor(charTime, length),
-                                               TryDeadlineFor(charTime, baud, length));
+    const ScanEstimate one = OneTry(setup, setup.settings.toStdString());
+    const ScanEstimate estimate = EstimateScan(slaves.size(), one.typicalMs, one.boundMs);
     Status(o, "Scanning " + std::to_string(slaves.size()) + " addresses on " +
                   setup.path.toStdString() + " at " + setup.settings.toStdString() + ": about " +
                   DurationText(estimate.typicalMs) + ", at most " + DurationText(estimate.boundMs));
@@ -277,13 +292,15 @@ int ScanBus(const CliOptions& o, DeviceSetup setup) {
 
 // The dialog's settings in turn at one address, until the panel answers.
 int Sweep(const CliOptions& o, DeviceSetup setup) {
+    if (OverNetwork(setup))
+        return Fail(kExitUsage, "--sweep tries the settings of a serial line; the line behind " +
+                                    setup.path.toStdString() + " is set at its gateway");
     const std::vector<std::string> candidates = SweepSettings();
     const Bytes request = DeviceInfoRequest(setup.slave);
     long long typical = 0, bound = 0;
     for (const std::string& settings : candidates) {
-        const long baud = BaudOfSettings(settings);
-        typical += FirstWaitFor(CharTimeFor(baud), request.size() + 2);
-        bound += TryDeadlineFor(CharTimeFor(baud), baud, request.size() + 2);
+        typical += OneTry(setup, settings).typicalMs;
+        bound += OneTry(setup, settings).boundMs;
     }
     Status(o, "Trying " + std::to_string(candidates.size()) + " settings at address " +
                   std::to_string(setup.slave) + " on " + setup.path.toStdString() +

@@ -51,6 +51,10 @@ public:
     virtual void DeliverPending() {}
     // Drops, unseen by the receiver, every byte received and not yet delivered.
     virtual void Discard() {}
+    // Why the last frame sent may have gone unanswered when the port knows more than silence
+    // says (a connection that could not be made or dropped, an answer it refused); empty
+    // otherwise. Cleared by each `Output`.
+    virtual QString LinkProblem() const { return {}; }
 };
 
 } // namespace pelmora

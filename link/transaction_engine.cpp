@@ -1,6 +1,7 @@
 #include "link/transaction_engine.h"
 
 #include "link/answer_check.h"
+#include "link/register_map.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -50,6 +51,17 @@ int TryDeadlineFor(int charTime, long baud, std::size_t frameLength) {
     return static_cast<int>(std::min(ms, 0x7FFFFFFFLL));
 }
 
+std::size_t ExpectedAnswerLength(const Bytes& request) {
+    constexpr std::size_t kReadHeaderAndCrc = 5; // address, function, byte count, CRC
+    if (request.size() < 6)
+        return 0;
+    if (request[1] == kReadHoldingRegisters)
+        return kReadHeaderAndCrc + 2 * static_cast<std::size_t>(request[4] << 8 | request[5]);
+    if (request[1] == kWriteMultipleRegisters)
+        return kWriteEchoLength;
+    return 0;
+}
+
 QString TraceHex(std::uint8_t byte) {
     return QString::number(byte, 16).toUpper();
 }
@@ -89,14 +101,17 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     Text1 += QStringLiteral("* ");
     Notify(EngineChange::TransmitTrace);
 
+    expectedLength_ = EndAtExpectedLength ? ExpectedAnswerLength(request) : 0;
+    exceptionFunction_ = request.size() > 1 ? static_cast<std::uint8_t>(request[1] | 0x80) : 0;
     ResponseDone = false;
+    endedEarly_ = false;
     RxBuffer.clear();
     port_.Discard();
     (void)port_.Output(frame); // a refused frame ends as an exchange without answer
 
     timer_.Stop();
-    timer_.Start(FirstWaitFor(CharTime, frame.size()));
-    deadline_.Start(TryDeadlineFor(CharTime, Baud, frame.size()));
+    timer_.Start(FirstWaitFor(CharTime, frame.size()) + FirstWaitAllowance);
+    deadline_.Start(TryDeadline(frame.size()));
     WaitFor(ResponseDone);
 }
 
@@ -104,7 +119,7 @@ void TransactionEngine::Settle(const Bytes& frame, int tries) {
     // A slave that answers late may still owe an answer to every try; it gets a whole try's
     // time for each, and the line must stay that long quiet before the next request.
     settling_ = true;
-    settleSilence_ = TryDeadlineFor(CharTime, Baud, frame.size());
+    settleSilence_ = TryDeadline(frame.size());
     timer_.Stop();
     timer_.Start(settleSilence_);
     deadline_.Start(tries * settleSilence_);
@@ -112,6 +127,10 @@ void TransactionEngine::Settle(const Bytes& frame, int tries) {
     settled_ = &settled;
     WaitFor(settled);
     settled_ = nullptr;
+}
+
+int TransactionEngine::TryDeadline(std::size_t frameLength) const {
+    return TryDeadlineFor(CharTime, Baud, frameLength) + FirstWaitAllowance;
 }
 
 void TransactionEngine::WaitFor(const bool& done) {
@@ -136,12 +155,29 @@ void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
         return;
     ++bytesSeen_;
     TraceReceivedByte(byte);
+    // Bytes that trail an answer ended at its length, even in the same burst, stay out of it.
+    if (endedEarly_ && !settling_)
+        return;
     // One byte past the largest frame marks the response as over-long; the rest is dropped.
     if (RxBuffer.size() <= kMaxResponseLength)
         RxBuffer.push_back(byte);
     timer_.Stop();
     timer_.Start(settling_ ? settleSilence_ : std::max(CharTime, 1));
     SetLinkState(QString::fromLatin1(kLinkReceiving));
+    if (!settling_ && !ResponseDone && IsWholeAnswer()) {
+        timer_.Stop();
+        endedEarly_ = true;
+        EndResponse();
+    }
+}
+
+bool TransactionEngine::IsWholeAnswer() const {
+    constexpr std::size_t kExceptionLength = 5; // address, function, code, CRC
+    if (expectedLength_ == 0)
+        return false;
+    const bool whole = RxBuffer.size() == expectedLength_ ||
+                       (RxBuffer.size() == kExceptionLength && RxBuffer[1] == exceptionFunction_);
+    return whole && FrameCheck(RxBuffer);
 }
 
 void TransactionEngine::EndOfFrameHandler() {
@@ -177,6 +213,7 @@ void TransactionEngine::EndSettling() {
 
 void TransactionEngine::EndResponse() {
     deadline_.Stop();
+    expectedLength_ = 0; // bytes after the end never end anything
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
     text2 += QStringLiteral("* ");
     Notify(EngineChange::ReceiveTrace);

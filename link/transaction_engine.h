@@ -1,5 +1,6 @@
 // One Modbus RTU request/response exchange at a time: the request goes out with its CRC, and
-// the response is whatever arrives until the line has been silent for `CharTime`.
+// the response is whatever arrives until the line has been silent for `CharTime` (or, when
+// asked, until a whole checked frame of the length the request implies has arrived).
 #pragma once
 
 #include "link/char_time.h"
@@ -63,6 +64,10 @@ int FirstWaitFor(int charTime, std::size_t frameLength);
 // characters are reckoned from `CharTime`, as the first wait reckons them.
 int TryDeadlineFor(int charTime, long baud, std::size_t frameLength);
 
+// The length of a whole answer to `request` (sent without its CRC): a read's header, data and
+// CRC, a write's echo. 0 when the function gives no length to expect.
+std::size_t ExpectedAnswerLength(const Bytes& request);
+
 // Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
 QString TraceHex(std::uint8_t byte);
 
@@ -107,6 +112,12 @@ public:
     bool ResponseDone = true;
     int CharTime = 0; // set from the baud rate before the first exchange
     long Baud = 0;    // of the line, for the deadline of a try; 0 when not known
+    // End a response as soon as it holds a whole frame of the expected length whose CRC checks,
+    // or a whole exception frame, instead of waiting for the silence after it.
+    bool EndAtExpectedLength = false;
+    // Added to the first wait and to the deadline of every try: the time a network and a
+    // gateway may take on top of the line's own (ms).
+    int FirstWaitAllowance = 0;
 
     QString Text1;              // transmit trace
     QString text2;              // receive trace
@@ -123,6 +134,8 @@ private:
     void QuitWaits();
     void EndSettling();
     void EndResponse();
+    bool IsWholeAnswer() const;
+    int TryDeadline(std::size_t frameLength) const;
 
     LinkPort& port_;
     OneShotTimer& timer_;
@@ -136,6 +149,9 @@ private:
     Bytes lastFrame_;                // the request sent last, with its CRC
     int lastFrameTries_ = 0;         // how often in a row it was sent
     std::vector<QEventLoop*> waits_; // nested waits, innermost last
+    std::size_t expectedLength_ = 0; // of the running exchange's answer; 0: unknown
+    std::uint8_t exceptionFunction_ = 0;
+    bool endedEarly_ = false; // the last response ended at its expected length
 };
 
 } // namespace pelmora

@@ -20,6 +20,8 @@ namespace {
 const Bytes kReadRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x08};
 
 const Bytes kAnswer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00});
+// The request kAnswer answers.
+const Bytes kReadTwo{0x01, 0x03, 0x00, 0x00, 0x00, 0x02};
 
 // One engine on virtual time with a scripted slave.
 struct Rig {
@@ -134,6 +136,60 @@ private slots:
         QCOMPARE(rig.engine.RxBuffer, response);
         QCOMPARE(rig.engine.Label4, linkState);
         QVERIFY(rig.engine.text2.endsWith(QStringLiteral("* ")));
+    }
+
+    // With the option on, a whole checked answer of the expected length, or a whole exception
+    // frame, ends the response at its last byte; anything else still ends on the silence.
+    void endAtExpectedLength_data() {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<Bytes>("request");
+        QTest::addColumn<Bytes>("answer");
+        QTest::addColumn<int>("endsAt");
+        QTest::addColumn<Bytes>("response");
+
+        const Bytes read = kReadTwo;
+        const Bytes write{0x01, 0x10, 0x11, 0x00, 0x00, 0x01, 0x02, 0x00, 0x05};
+        const Bytes echo = WithCrc(Head(write, 6));
+        const Bytes exception = WithCrc({0x01, 0x83, 0x02});
+        const Bytes badCrc{0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00};
+        Bytes overlong = kAnswer;
+        overlong.push_back(0x00);
+        const Bytes shorter = WithCrc({0x01, 0x03, 0x02, 0x00, 0x05});
+        const int last = static_cast<int>(kAnswer.size()) - 1;
+        // Answers start 3 ms after the request, one byte a millisecond; the silence is 20 ms.
+        QTest::newRow("read answer") << true << read << kAnswer << 3 + last << kAnswer;
+        QTest::newRow("write echo") << true << write << echo << 3 + 7 << echo;
+        QTest::newRow("exception") << true << read << exception << 3 + 4 << exception;
+        QTest::newRow("wrong CRC") << true << read << badCrc << 3 + last + 20 << badCrc;
+        QTest::newRow("shorter answer") << true << read << shorter << 3 + 6 + 20 << shorter;
+        QTest::newRow("longer answer: its head") << true << read << overlong << 3 + last << kAnswer;
+        QTest::newRow("option off") << false << read << kAnswer << 3 + last + 20 << kAnswer;
+        QTest::newRow("no length to expect") << true << Bytes{0x01, 0x04, 0x00, 0x00, 0x00, 0x02}
+                                             << kAnswer << 3 + last + 20 << kAnswer;
+    }
+    void endAtExpectedLength() {
+        QFETCH(bool, option);
+        QFETCH(Bytes, request);
+        QFETCH(Bytes, answer);
+        QFETCH(int, endsAt);
+        QFETCH(Bytes, response);
+
+        Rig rig(20);
+        rig.engine.EndAtExpectedLength = option;
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(answer, 3); };
+        rig.engine.SendFrame(request);
+
+        QCOMPARE(rig.clock.Now(), endsAt);
+        QVERIFY(rig.engine.ResponseDone);
+        QCOMPARE(rig.engine.RxBuffer, response);
+        QVERIFY(!rig.timer.Running());
+
+        // Whatever trails the early end is neither part of it nor of the next response.
+        rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 30); };
+        rig.clock.RunAll();
+        QCOMPARE(rig.engine.RxBuffer, response);
+        rig.engine.SendFrame(kReadTwo);
+        QCOMPARE(rig.engine.RxBuffer, kAnswer);
     }
 
     // Late bytes are traced and collected, and end once more; the next request drops them.

@@ -1,0 +1,49 @@
+// The port of the window: serial, or a network port when the port map names one
+// ("rtu-tcp://HOST:PORT", "modbus-tcp://HOST:PORT") for the port number; the choice is made
+// on each open.
+#pragma once
+
+#include "link/network_port.h"
+#include "link/serial_port.h"
+
+#include <memory>
+
+namespace pelmora {
+
+class MappedPort : public LinkPort {
+public:
+    MappedPort() = default;
+    ~MappedPort() override;
+    MappedPort(const MappedPort&) = delete;
+    MappedPort& operator=(const MappedPort&) = delete;
+
+    // The serial port keeps the port number and the settings either way.
+    SerialPort& Serial() { return serial_; }
+    // Whether the open port is a network port.
+    bool OverNetwork() const { return network_ != nullptr && network_->PortOpen(); }
+
+    int CommPort() const override { return serial_.CommPort(); }
+    CommResult SetCommPort(int port) override;
+    QString Settings() const override { return serial_.Settings(); }
+    CommResult SetSettings(const QString& text) override;
+    bool PortOpen() const override { return Active().PortOpen(); }
+    CommResult SetPortOpen(bool open) override;
+    CommResult SetHandshaking(int mode) override { return serial_.SetHandshaking(mode); }
+    void SetRTSEnable(bool on) override { serial_.SetRTSEnable(on); }
+
+    bool Output(const Bytes& frame) override { return Active().Output(frame); }
+    void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+    void DeliverPending() override { Active().DeliverPending(); }
+    void Discard() override { Active().Discard(); }
+    QString LinkProblem() const override { return Active().LinkProblem(); }
+
+private:
+    const LinkPort& Active() const;
+    LinkPort& Active();
+
+    SerialPort serial_;
+    std::unique_ptr<NetworkPort> network_; // while a network port is chosen
+    std::function<void(std::uint8_t)> byteReceived_;
+};
+
+} // namespace pelmora

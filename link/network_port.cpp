@@ -1,0 +1,258 @@
+#include "link/network_port.h"
+
+#include "link/line_settings.h"
+#include "link/modbus_crc.h"
+
+#include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::size_t kMbapHeaderLength = 7; // transaction, protocol, length, unit
+constexpr std::uint8_t kExceptionBit = 0x80;
+constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
+constexpr std::uint8_t kGatewayTargetSilent = 0x0B;
+constexpr std::size_t kMaxMbapLength = 254; // unit and the largest PDU
+
+std::uint16_t Word(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
+
+QString SocketProblem(const QTcpSocket& socket) {
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("closed by the other end");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("timed out");
+    default:
+        return socket.errorString().toLower();
+    }
+}
+
+} // namespace
+
+Bytes MbapRequest(const Bytes& rtuFrame, std::uint16_t transactionId) {
+    if (rtuFrame.size() < 4)
+        return {};
+    const std::size_t pdu = rtuFrame.size() - 3; // without address and CRC
+    const std::size_t length = pdu + 1;
+    Bytes out{static_cast<std::uint8_t>(transactionId >> 8),
+              static_cast<std::uint8_t>(transactionId & 0xFF),
+              0,
+              0,
+              static_cast<std::uint8_t>(length >> 8),
+              static_cast<std::uint8_t>(length & 0xFF),
+              rtuFrame[0]};
+    out.insert(out.end(), rtuFrame.begin() + 1, rtuFrame.end() - 2);
+    return out;
+}
+
+Bytes RtuFromMbap(const Bytes& mbap, std::uint16_t transactionId, std::uint8_t unit,
+                  QString& problem) {
+    if (mbap.size() < kMbapHeaderLength + 1 || Word(mbap, 2) != 0) {
+        problem = QStringLiteral("an answer that is not Modbus TCP was dropped");
+        return {};
+    }
+    if (Word(mbap, 0) != transactionId) {
+        problem = QStringLiteral("an answer to transaction %1 was dropped (expected %2)")
+                      .arg(Word(mbap, 0))
+                      .arg(transactionId);
+        return {};
+    }
+    const std::uint8_t from = mbap[6];
+    if (unit != 0 && from != unit) {
+        problem =
+            QStringLiteral("an answer from unit %1 was dropped (expected %2)").arg(from).arg(unit);
+        return {};
+    }
+    const std::size_t pdu = kMbapHeaderLength - 1;
+    if (mbap.size() >= kMbapHeaderLength + 2 && (mbap[pdu + 1] & kExceptionBit) != 0 &&
+        (mbap[pdu + 2] == kGatewayPathUnavailable || mbap[pdu + 2] == kGatewayTargetSilent)) {
+        problem = mbap[pdu + 2] == kGatewayPathUnavailable
+                      ? QStringLiteral("the gateway has no path to the panel (exception 0A)")
+                      : QStringLiteral("the panel did not answer the gateway (exception 0B)");
+        return {};
+    }
+    return WithCrc(Bytes(mbap.begin() + static_cast<std::ptrdiff_t>(pdu), mbap.end()));
+}
+
+NetworkPort::NetworkPort(NetworkAddress address)
+    : address_(std::move(address)), socket_(std::make_unique<QTcpSocket>()) {
+    QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
+        // Small frames go out at once instead of waiting to be joined.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Send();
+    });
+    QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { OnReadyRead(); });
+    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred,
+                     [this](QAbstractSocket::SocketError) { OnError(); });
+}
+
+NetworkPort::~NetworkPort() {
+    socket_->disconnect();
+    socket_->abort();
+}
+
+CommResult NetworkPort::SetCommPort(int port) {
+    if (open_)
+        return CommError{kErrPortOpenNotAllowed,
+                         QStringLiteral("Operation not valid while the port is opened")};
+    commPort_ = port;
+    return std::nullopt;
+}
+
+CommResult NetworkPort::SetSettings(const QString& text) {
+    const std::optional<LineSettings> parsed = ParseLineSettings(text.toStdString());
+    if (!parsed)
+        return CommError{kErrInvalidPropertyValue, QStringLiteral("Invalid property value")};
+    settings_ = QString::fromStdString(LineSettingsText(*parsed));
+    return std::nullopt;
+}
+
+CommResult NetworkPort::SetPortOpen(bool open) {
+    if (open == open_)
+        return std::nullopt;
+    open_ = open;
+    unsent_.clear();
+    inbound_.clear();
+    input_.clear();
+    problem_.clear();
+    if (open)
+        Connect(); // early, so the first request need not wait for it
+    else
+        socket_->abort();
+    return std::nullopt;
+}
+
+void NetworkPort::Connect() {
+    inbound_.clear();
+    socket_->connectToHost(QString::fromStdString(address_.Host),
+                           static_cast<quint16>(address_.Port));
+}
+
+bool NetworkPort::Output(const Bytes& frame) {
+    if (!open_)
+        return false;
+    problem_.clear();
+    if (address_.Framing == NetworkFraming::ModbusTcp) {
+        unit_ = frame.empty() ? 0 : frame[0];
+        unsent_ = MbapRequest(frame, ++transactionId_);
+        if (unsent_.empty())
+            return false;
+    } else {
+        unsent_ = frame;
+    }
+    switch (socket_->state()) {
+    case QAbstractSocket::ConnectedState:
+        Send();
+        break;
+    case QAbstractSocket::UnconnectedState:
+        Connect(); // again, after a failure or a drop
+        break;
+    default:
+        break; // the connection on its way sends it
+    }
+    return true;
+}
+
+void NetworkPort::Send() {
+    if (unsent_.empty())
+        return;
+    socket_->write(reinterpret_cast<const char*>(unsent_.data()),
+                   static_cast<qint64>(unsent_.size()));
+    unsent_.clear();
+}
+
+void NetworkPort::OnError() {
+    if (socket_->error() == QAbstractSocket::SocketTimeoutError &&
+        socket_->state() == QAbstractSocket::ConnectedState)
+        return; // a wait that found nothing; the connection stands
+    if (socket_->bytesAvailable() > 0)
+        OnReadyRead(); // what came before the drop still counts
+    const QString where = QString::fromStdString(HostAndPort(address_));
+    const bool wasConnected = socket_->state() == QAbstractSocket::ConnectedState ||
+                              socket_->error() == QAbstractSocket::RemoteHostClosedError;
+    problem_ = (wasConnected ? QStringLiteral("connection to %1 dropped: %2")
+                             : QStringLiteral("cannot connect to %1: %2"))
+                   .arg(where, SocketProblem(*socket_));
+    unsent_.clear();
+    socket_->abort(); // the next frame connects again
+}
+
+void NetworkPort::OnReadyRead() {
+    const QByteArray data = socket_->readAll();
+    if (address_.Framing == NetworkFraming::RtuOverTcp) {
+        input_.insert(input_.end(), data.begin(), data.end());
+    } else {
+        inbound_.insert(inbound_.end(), data.begin(), data.end());
+        TakeMbapFrames();
+    }
+    RaiseReceiveEvents();
+}
+
+void NetworkPort::TakeMbapFrames() {
+    while (inbound_.size() >= kMbapHeaderLength) {
+        const std::size_t length = Word(inbound_, 4);
+        if (length < 2 || length > kMaxMbapLength) {
+            // The stream has lost its framing; only a new connection finds it again.
+            problem_ = QStringLiteral("connection to %1 dropped: not a Modbus TCP answer")
+                           .arg(QString::fromStdString(HostAndPort(address_)));
+            inbound_.clear();
+            socket_->abort();
+            return;
+        }
+        const std::size_t whole = kMbapHeaderLength - 1 + length;
+        if (inbound_.size() < whole)
+            return;
+        const Bytes mbap(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+        const Bytes rtu = RtuFromMbap(mbap, transactionId_, unit_, problem_);
+        input_.insert(input_.end(), rtu.begin(), rtu.end());
+    }
+}
+
+void NetworkPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
+    byteReceived_ = std::move(handler);
+}
+
+void NetworkPort::RaiseReceiveEvents() {
+    // A handler may run the event loop and so come back here: each byte goes out once.
+    while (byteReceived_ && !input_.empty()) {
+        const std::uint8_t byte = input_.front();
+        input_.pop_front();
+        byteReceived_(byte);
+    }
+}
+
+void NetworkPort::DeliverPending() {
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(socket_->socketDescriptor()), FIONREAD, &waiting) == 0 &&
+        waiting > 0)
+        (void)socket_->waitForReadyRead(0); // reads them and raises readyRead now
+#endif
+    if (socket_->bytesAvailable() > 0)
+        OnReadyRead();
+    RaiseReceiveEvents();
+}
+
+void NetworkPort::Discard() {
+    // Modbus TCP keeps a part frame: it carries its own length, and a stale answer is told by
+    // its transaction id. Raw bytes have no such mark and go.
+    if (address_.Framing == NetworkFraming::RtuOverTcp && socket_->bytesAvailable() > 0)
+        (void)socket_->readAll();
+    input_.clear();
+}
+
+} // namespace pelmora

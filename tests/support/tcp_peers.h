@@ -1,0 +1,208 @@
+// Panels behind TCP on loopback, each serving from a thread of its own so that a test may block
+// on the program it runs: libmodbus's Modbus TCP server as an independent peer, and a scripted
+// gateway that misbehaves on purpose.
+#pragma once
+
+#include "tests/support/register_peer.h"
+
+#include <modbus.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace pelmora::test {
+
+inline int ListeningPort(int fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+}
+
+// A loopback port nothing listens on: bound, then let go.
+inline int RefusingPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int port = ListeningPort(fd);
+    close(fd);
+    return port;
+}
+
+// libmodbus's Modbus TCP server on a free loopback port, holding a panel's registers (device
+// information, general block, points); it serves one connection after another until destroyed.
+class LibmodbusTcpPanel {
+public:
+    explicit LibmodbusTcpPanel(const std::string& deviceInfo = "PANEL1AX-40 1440") {
+        ctx_ = modbus_new_tcp("127.0.0.1", 0);
+        map_ = modbus_mapping_new_start_address(0, 0, 0, 0, 0, 0x1200, 0, 0);
+        for (std::size_t i = 0; i + 1 < deviceInfo.size(); i += 2)
+            map_->tab_registers[i / 2] =
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(deviceInfo[i]) << 8 |
+                                           static_cast<std::uint8_t>(deviceInfo[i + 1]));
+        listen_ = modbus_tcp_listen(ctx_, 1);
+        port_ = listen_ < 0 ? 0 : ListeningPort(listen_);
+        if (listen_ >= 0)
+            thread_ = std::thread([this] { Serve(); });
+    }
+    ~LibmodbusTcpPanel() {
+        stopping_ = true;
+        shutdown(listen_, SHUT_RDWR);
+        if (const int c = client_.load(); c >= 0)
+            shutdown(c, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        close(listen_);
+        modbus_mapping_free(map_);
+        modbus_free(ctx_);
+    }
+    LibmodbusTcpPanel(const LibmodbusTcpPanel&) = delete;
+    LibmodbusTcpPanel& operator=(const LibmodbusTcpPanel&) = delete;
+
+    int Port() const { return port_; }
+    std::uint16_t* Registers() { return map_->tab_registers; }
+
+private:
+    void Serve() {
+        while (!stopping_) {
+            int s = listen_;
+            const int c = modbus_tcp_accept(ctx_, &s);
+            if (c < 0)
+                return;
+            client_ = c;
+            const int one = 1;
+            setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+            for (;;) {
+                const int rc = modbus_receive(ctx_, query);
+                if (rc < 0)
+                    break;
+                if (rc > 0)
+                    modbus_reply(ctx_, query, rc, map_);
+            }
+            client_ = -1;
+            close(c);
+        }
+    }
+
+    modbus_t* ctx_ = nullptr;
+    modbus_mapping_t* map_ = nullptr;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// How the scripted gateway misbehaves, on every request.
+enum class GatewayFault { None, DropMidAnswer, GatewayException, WrongTransaction, Delay };
+
+// A Modbus TCP gateway in front of a RegisterPeer, on a free loopback port.
+class ScriptedGateway {
+public:
+    ScriptedGateway(GatewayFault fault, int delayMs = 0) : fault_(fault), delayMs_(delayMs) {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listen_, 4);
+        port_ = ListeningPort(listen_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedGateway() {
+        stopping_ = true;
+        shutdown(listen_, SHUT_RDWR);
+        if (const int c = client_.load(); c >= 0)
+            shutdown(c, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        close(listen_);
+    }
+    ScriptedGateway(const ScriptedGateway&) = delete;
+    ScriptedGateway& operator=(const ScriptedGateway&) = delete;
+
+    int Port() const { return port_; }
+    int Requests() const { return requests_; }
+
+private:
+    static bool ReadAll(int fd, std::uint8_t* to, std::size_t n) {
+        while (n > 0) {
+            const ssize_t got = read(fd, to, n);
+            if (got <= 0)
+                return false;
+            to += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    void Serve() {
+        while (!stopping_) {
+            const int c = accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            client_ = c;
+            while (ServeOne(c)) {
+            }
+            client_ = -1;
+            close(c);
+        }
+    }
+
+    // One request and its answer; false when the connection is over.
+    bool ServeOne(int c) {
+        std::uint8_t head[7];
+        if (!ReadAll(c, head, sizeof head))
+            return false;
+        const std::size_t length = static_cast<std::size_t>(head[4] << 8 | head[5]);
+        Bytes rtu{head[6]};
+        rtu.resize(length);
+        if (length < 2 || !ReadAll(c, rtu.data() + 1, length - 1))
+            return false;
+        ++requests_;
+        Bytes answer = panel_.Answer(WithCrc(rtu));
+        answer.resize(answer.size() - 2); // the CRC
+        if (fault_ == GatewayFault::GatewayException)
+            answer = {rtu[0], static_cast<std::uint8_t>(rtu[1] | 0x80), 0x0B};
+        std::uint16_t id = static_cast<std::uint16_t>(head[0] << 8 | head[1]);
+        if (fault_ == GatewayFault::WrongTransaction)
+            ++id;
+        Bytes out{static_cast<std::uint8_t>(id >> 8),
+                  static_cast<std::uint8_t>(id & 0xFF),
+                  0,
+                  0,
+                  static_cast<std::uint8_t>(answer.size() >> 8),
+                  static_cast<std::uint8_t>(answer.size() & 0xFF)};
+        out.insert(out.end(), answer.begin(), answer.end());
+        if (fault_ == GatewayFault::Delay)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+        if (fault_ == GatewayFault::DropMidAnswer) {
+            const ssize_t half = send(c, out.data(), out.size() / 2, MSG_NOSIGNAL);
+            return half < 0 && false; // then the connection closes
+        }
+        return send(c, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+    }
+
+    GatewayFault fault_;
+    int delayMs_;
+    RegisterPeer panel_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<int> requests_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+} // namespace pelmora::test
