@@ -374,10 +374,9 @@ private:
     void Put(const Bytes& bytes) {
         if (lineFd_ < 0)
             return;
-        const ssize_t written = send(lineFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == ENOTSOCK) {
-            [[maybe_unused]] const ssize_t n = write(lineFd_, bytes.data(), bytes.size());
-        }
+        [[maybe_unused]] const ssize_t written =
+            listenFd_ >= 0 ? send(lineFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                           : write(lineFd_, bytes.data(), bytes.size());
     }
 
     // The client is gone, or is sent away: the line is down until the next one comes.

@@ -59,6 +59,39 @@ private slots:
         QVERIFY2(none.err.endsWith(QStringLiteral("\nNo panel answered\n")), qPrintable(none.err));
     }
 
+    // The same bus behind a serial device server and behind a Modbus TCP gateway.
+    void findsPanelsOverTheNetwork_data() {
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("serial device server") << "rtu"
+                                              << "rtu-tcp";
+        QTest::newRow("gateway") << "mbap"
+                                 << "modbus-tcp";
+    }
+    void findsPanelsOverTheNetwork() {
+        QFETCH(QString, framing);
+        QFETCH(QString, scheme);
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(kSim, {"--listen", "0", "--framing", framing, "--slave", "3,17"});
+        while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
+        }
+        const QString ready = QString::fromLatin1(sim.readLine()).trimmed();
+        QVERIFY2(ready.startsWith(QStringLiteral("ready 127.0.0.1:")), qPrintable(ready));
+        const QString port = scheme + "://" + ready.mid(6);
+        const Run scan =
+            RunCli({"scan", "--port", port, "--slaves", "2-4,17", "--timeout", "50", "-q"});
+        sim.terminate();
+        sim.waitForFinished(5000);
+        QCOMPARE(scan.status, 0);
+        QCOMPARE(scan.out, QStringLiteral("Address  Description    Firmware  Windows\n"
+                                          "3        RTU-01 PELSIM  1.4       16\n"
+                                          "17       RTU-01 PELSIM  1.4       16\n"));
+        const Run sweep = RunCli({"scan", "--port", port, "--slave", "3", "--sweep"});
+        QCOMPARE(sweep.status, 2); // the line behind a gateway is set at the gateway
+        QCOMPARE(sweep.out, QString());
+    }
+
     // A panel that hears only its own baud rate and stop bits: the sweep names its settings.
     void sweepFindsTheLineSettings() {
         Sim sim({"--slave", "5", "--settings", "9600,n,8,2", "--line-check"});
@@ -68,11 +101,11 @@ private slots:
         QCOMPARE(read.status, 1); // the line check does hold the panel silent
 
         const Run sweep = RunCli({"scan", "--sweep", "--port", sim.Link(), "--slave", "5"});
-        QCOMPARE(sweep.status, 0);
+        QVERIFY2(sweep.status == 0, qPrintable(sweep.err));
         QCOMPARE(sweep.out, QStringLiteral("9600,n,8,2\n"));
         const Run json =
             RunCli({"scan", "--sweep", "--port", sim.Link(), "--slave", "5", "--format", "json"});
-        QCOMPARE(json.status, 0);
+        QVERIFY2(json.status == 0, qPrintable(json.err));
         const QJsonObject found = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QCOMPARE(found["settings"].toString(), QStringLiteral("9600,n,8,2"));
         QCOMPARE(found["panel"]["windows"].toInt(), 16);
