@@ -257,12 +257,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
 std::string SimUsage() {
     return R"(Usage: pelmora-sim [options]
 A simulated alarm annunciator: a Modbus RTU slave on a pseudo-terminal, or on TCP with
---listen. It answers function 3
-(read holding registers) and 16 (write multiple registers) on the device information block
-(0x0000, 8 registers, read only), the general block (0x1100, 5 registers) and the points
-(0x1000, 2 registers for each of 64 points); anything else gets a Modbus exception
-(01 illegal function, 02 illegal data address, 03 illegal data value). When it serves it prints
-one line "ready PATH" ("ready HOST:PORT" with --listen); SIGINT or SIGTERM removes the link and ends it with status 0.
+--listen. It answers function 3 (read holding registers) and 16 (write multiple registers) on
+the device information block (0x0000, 8 registers, read only), the general block (0x1100, 5
+registers) and the points (0x1000, 2 registers for each of 64 points); anything else gets a
+Modbus exception (01 illegal function, 02 illegal data address, 03 illegal data value). When it
+serves it prints one line "ready PATH" ("ready HOST:PORT" with --listen); SIGINT or SIGTERM
+removes the link and ends it with status 0.
 
 Device:
   --slave N[,N...]      slave address it answers, 0 to 255 (default 0); with several, one panel
