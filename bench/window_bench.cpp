@@ -6,6 +6,7 @@
 //
 //   pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]
 #include "bench/bench_support.h"
+#include "bench/cli_engine.h"
 #include "link/engine_link.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
@@ -63,37 +64,6 @@ void StopSimulator(QProcess& sim) {
     sim.terminate();
     sim.waitForFinished(5000);
 }
-
-// The command line's engine: its port set-up, the engine, the read procedure.
-struct EngineSide {
-    SerialPort port;
-    PreciseTimer timer;
-    TransactionEngine engine{port, timer};
-    DeviceLink hooks = EngineLink(engine);
-    ProcedureHooks ui;
-    SettingsModel m;
-
-    EngineSide() {
-        port.RThreshold = 1;
-        port.InputLen = 0;
-        (void)port.SetSettings(QString::fromLatin1(kSettings));
-        engine.Baud = BaudOfSettings(kSettings);
-        engine.CharTime = CharTimeFor(engine.Baud);
-        ui.PortOpen = [this] { return port.PortOpen(); };
-    }
-    // One complete read in milliseconds; below 0 when it failed.
-    double Read() {
-        if (port.SetPortOpen(true))
-            return -1;
-        m.SettingsRead = kFalse;
-        QElapsedTimer t;
-        t.start();
-        ReadFromAnnunciator(m, hooks, ui);
-        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        port.SetPortOpen(false);
-        return m.SettingsRead != kFalse && m.WindowCount == 40 ? ms : -1;
-    }
-};
 
 // One read by the window's "&Read Settings From Annunciator", with its port opened before.
 double WindowRead(ui::Application& app) {
@@ -155,9 +125,9 @@ int main(int argc, char** argv) {
         ui::Application app;
         ok = StartApplication(app);
         ui::TogglePort(app.Ports); // the start opened it
-        EngineSide cli;
+        bench::CliEngine cli(kSettings, false);
         for (int r = 0; r < runs && ok; ++r) {
-            engineMs.push_back(cli.Read());
+            engineMs.push_back(cli.Read(40));
             windowMs.push_back(WindowRead(app));
             ok = engineMs.back() >= 0 && windowMs.back() >= 0;
         }

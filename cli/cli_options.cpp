@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "cli/bus_scan.h"
 #include "link/network_address.h"
 
 #include <QCommandLineParser>
@@ -33,6 +34,8 @@ std::optional<CliCommand> CommandOf(const std::string& word) {
         return CliCommand::Diff;
     if (word == "ports")
         return CliCommand::Ports;
+    if (word == "scan")
+        return CliCommand::Scan;
     return std::nullopt;
 }
 
@@ -119,6 +122,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption verbose(Names{"v", "verbose"});
     const QCommandLineOption quiet(Names{"q", "quiet"});
     const QCommandLineOption verify("verify");
+    const QCommandLineOption sweep("sweep");
+    const QCommandLineOption slaves("slaves", {}, "RANGE");
     const QCommandLineOption port("port", {}, "PORT");
     const QCommandLineOption settings("settings", {}, "S");
     const QCommandLineOption slave("slave", {}, "N");
@@ -129,8 +134,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption map("map", {}, "COMn=PATH");
     const QCommandLineOption unmap("unmap", {}, "COMn");
     QCommandLineParser parser;
-    parser.addOptions({help, version, verbose, quiet, verify, port, settings, slave, timeout,
-                       output, input, format, map, unmap});
+    parser.addOptions({help, version, verbose, quiet, verify, sweep, port, settings, slave, slaves,
+                       timeout, output, input, format, map, unmap});
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -153,6 +158,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     out.verbose = parser.isSet(verbose);
     out.quiet = parser.isSet(quiet);
     out.verify = parser.isSet(verify);
+    out.sweep = parser.isSet(sweep);
+    out.slaves = text(slaves);
     out.port = text(port);
     out.settings = text(settings);
     out.output = text(output);
@@ -204,7 +211,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     positional.erase(positional.begin());
     out.files = positional;
 
-    const bool device = out.command == CliCommand::Read || out.command == CliCommand::Write;
+    const bool scan = out.command == CliCommand::Scan;
+    const bool device = out.command == CliCommand::Read || out.command == CliCommand::Write || scan;
     const std::size_t filesWanted = out.command == CliCommand::Show   ? 1
                                     : out.command == CliCommand::Diff ? 2
                                                                       : 0;
@@ -214,7 +222,17 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                                : (filesWanted == 2 ? "diff needs two settings files"
                                                    : "show needs a settings file"));
     if (!device && (!out.port.empty() || !out.settings.empty() || out.slave || out.timeout))
-        return Fail(error, "--port, --settings, --slave and --timeout go with read and write only");
+        return Fail(error,
+                    "--port, --settings, --slave and --timeout go with read, write and scan only");
+    if (!scan && (parser.isSet(slaves) || out.sweep))
+        return Fail(error, "--slaves and --sweep go with scan only");
+    if (scan && out.sweep && (!out.slave || parser.isSet(slaves) || !out.settings.empty()))
+        return Fail(error, "scan --sweep needs --slave N, and tries the settings itself");
+    if (scan && !out.sweep && out.slave)
+        return Fail(error, "scan takes --slaves RANGE (--slave goes with --sweep)");
+    if (scan && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
+        return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" +
+                               out.slaves + "\"");
     if (out.command != CliCommand::Read && parser.isSet(output))
         return Fail(error, "-o goes with read only");
     if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
@@ -228,8 +246,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         return Fail(error, "diff gives text or json only");
     if (out.command != CliCommand::Ports && !out.portMap.empty())
         return Fail(error, "--map and --unmap go with ports only");
-    if (out.command != CliCommand::Show && out.command != CliCommand::Diff && parser.isSet(format))
-        return Fail(error, "--format goes with show and diff only");
+    if (scan && parser.isSet(format) && out.format != ReportFormat::Text &&
+        out.format != ReportFormat::Json)
+        return Fail(error, "scan gives text or json only");
+    if (out.command != CliCommand::Show && out.command != CliCommand::Diff && !scan &&
+        parser.isSet(format))
+        return Fail(error, "--format goes with show, diff and scan only");
     if (IsNetworkPortText(out.port)) {
         std::string why;
         if (!ParseNetworkAddress(out.port, &why))
@@ -261,6 +283,13 @@ Commands:
                         COM1 to COM8 with the device each stands for, then every serial port
                         the system reports, each with its adapter, its stable name and why it
                         cannot be opened; with --map or --unmap, change the port map instead
+  scan [--port PORT] [--settings S] [--slaves RANGE] [--format text|json] [-v] [-q]
+                        ask every address of RANGE (default 0-247) once for its device
+                        information and list the panels that answer: address, description,
+                        firmware version, number of windows; the time it takes comes first
+  scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]
+                        try the baud rates and parities of the window's communication settings
+                        at address N and print the settings the panel answers at
 
 Options:
   -o, --output FILE     read: the settings file to save; - writes it to standard output
@@ -272,6 +301,8 @@ Options:
                         the unit id); an IPv6 host goes in brackets
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
+  --slaves RANGE        scan: addresses such as 1-247, 3,17 or 1-20,100
+  --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)
   --timeout MS          network ports: time added to the first wait of every try for the
                         network and the gateway, in ms (default 1000)
@@ -283,7 +314,7 @@ Options:
   --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
-  --format FORMAT       show: text (default), csv, html or json; diff: text or json
+  --format FORMAT       show: text (default), csv, html or json; diff and scan: text or json
                         (the JSON is described in man pelmora-cli)
   -v, --verbose         print every frame sent and received in hexadecimal with its time
   -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show
@@ -299,9 +330,9 @@ Settings files must be regular files: a folder, a device or a named pipe is refu
 file is read no further than its first MiB.
 
 Exit status:
-  0  success; diff: the files hold the same settings
+  0  success; diff: the files hold the same settings; scan: a panel answered
   1  the panel did not answer or refused, the port cannot be opened, or --verify found a
-     difference; diff: the files differ
+     difference; diff: the files differ; scan: no panel answered
   2  the command line was not understood
   3  a settings file is invalid or cannot be read or written, standard output cannot be
      written (a full disk, a closed pipe, a file size limit), or the port map cannot be

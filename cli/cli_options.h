@@ -9,15 +9,16 @@
 
 namespace pelmora {
 
-enum class CliCommand { None, Read, Write, Show, Diff, Ports };
+enum class CliCommand { None, Read, Write, Show, Diff, Ports, Scan };
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDevice = 1;  // the panel did not answer, refused, or the port failed
-inline constexpr int kExitDiffer = 1;  // diff: the files differ, as diff and cmp say it
-inline constexpr int kExitUsage = 2;   // the command line was not understood
-inline constexpr int kExitBadFile = 3; // a file is invalid or cannot be read or written, standard
-                                       // output and the port map included
+inline constexpr int kExitDevice = 1;    // the panel did not answer, refused, or the port failed
+inline constexpr int kExitDiffer = 1;    // diff: the files differ, as diff and cmp say it
+inline constexpr int kExitNoneFound = 1; // scan: no panel answered
+inline constexpr int kExitUsage = 2;     // the command line was not understood
+inline constexpr int kExitBadFile = 3;   // a file is invalid or cannot be read or written, standard
+                                         // output and the port map included
 
 // The file name that stands for standard output.
 inline constexpr const char* kStandardStream = "-";
@@ -34,6 +35,8 @@ struct CliOptions {
     std::string port;
     std::string settings; // "19200,e,8,1"; empty: the tool's preferences
     std::optional<int> slave;
+    std::string slaves;         // scan: the addresses to ask, such as "0-247"
+    bool sweep = false;         // scan: the line settings at one address instead
     std::optional<int> timeout; // ms a network port adds to the first wait of a try
     std::string input;          // write -i
     std::string output;         // read -o; "-" for standard output

@@ -107,6 +107,13 @@ public:
         return out;
     }
 
+    // Opens the port; false, with the reason kept for Outcome, when it cannot be opened.
+    bool Open() {
+        hooks_.TogglePort();
+        return port_.PortOpen();
+    }
+
+    const Bytes& Answer() const { return engine_.RxBuffer; }
     const DeviceLink& Link() const { return link_; }
     const ProcedureHooks& Hooks() const { return hooks_; }
 
@@ -157,6 +164,19 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
     const bool ok = ReadSettingsCommand(m, session.Link(), session.Hooks());
     return session.Outcome(ok);
+}
+
+DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& requests,
+                           const std::function<bool(std::size_t, const Bytes&)>& answer) {
+    Session session(setup);
+    if (!session.Open())
+        return session.Outcome(false);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        session.Link().SendFrame(requests[i]);
+        if (!answer(i, session.Answer()))
+            break;
+    }
+    return session.Outcome(true);
 }
 
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {

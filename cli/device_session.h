@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelmora {
 
@@ -32,5 +34,12 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup);
 // "&Write Settings": sends the general settings and points 1 to `WindowCount` of `m`, each
 // point with its own values.
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup);
+
+// Sends each request (without its CRC) once, in order, on one opening of the port, waiting for
+// each answer only as long as a first try does. `answer` sees each request's index and response
+// (empty when none came) and returns false to stop there. Not ok only when the port cannot be
+// opened.
+DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& requests,
+                           const std::function<bool(std::size_t, const Bytes&)>& answer);
 
 } // namespace pelmora

@@ -203,8 +203,9 @@ Reply HandleRequest(Slave& s, const Bytes& frame) {
     }
     if (faulty && f.badCrc)
         reply.answer.back() ^= 0xFF;
-    if (faulty && f.split)
+    if (faulty && (f.split || f.drop))
         reply.splitAt = reply.answer.size() / 2;
+    reply.dropAt = faulty && f.drop;
     if (faulty && f.strayBytes > 0)
         reply.stray.assign(static_cast<std::size_t>(f.strayBytes), 0xFF);
     return reply;

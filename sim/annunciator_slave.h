@@ -31,6 +31,7 @@ struct FaultPlan {
     int exceptionCode = 0;           // answer every request with this exception code instead
     int answerFromTry = 1;           // stay silent until the same request came this many times
     bool split = false;              // the line loop sends the answer in two halves
+    bool drop = false;               // the line loop sends half the answer and hangs up
     int strayBytes = 0;              // sent after the answer
     std::string keepField;           // a write is echoed but this field keeps its old value
     std::string alter;               // "address", "byte-count" or "register" of the answer
@@ -56,6 +57,7 @@ struct Slave {
 struct Reply {
     Bytes answer;               // empty: no answer at all
     std::size_t splitAt = 0;    // the second half starts here; 0 sends it in one piece
+    bool dropAt = false;        // the line goes down at splitAt: the rest is never sent
     Bytes stray;                // after the answer
     bool writeAccepted = false; // a write was carried out (and echoed)
 };

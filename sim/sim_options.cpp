@@ -60,6 +60,45 @@ double RequestSilenceMs(const LineSettings& line) {
     return line.Baud > 19200 ? 1.75 : 3.5 * CharWireMs(line);
 }
 
+bool ParseListenAddress(const std::string& text, std::string& host, int& port) {
+    std::string h = "127.0.0.1";
+    std::string p = text;
+    if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+        h = text.substr(0, colon);
+        p = text.substr(colon + 1);
+        if (h.size() >= 2 && h.front() == '[' && h.back() == ']')
+            h = h.substr(1, h.size() - 2);
+        if (h.empty())
+            return false;
+    }
+    long n = 0;
+    if (!ReadInt(p, 0, 65535, n))
+        return false;
+    host = h;
+    port = static_cast<int>(n);
+    return true;
+}
+
+bool ParseAddressList(const std::string& text, std::vector<int>& out) {
+    std::vector<int> addresses;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        long n = 0;
+        if (!ReadInt(text.substr(from, comma - from), 0, 255, n))
+            return false;
+        for (int known : addresses)
+            if (known == n)
+                return false;
+        addresses.push_back(static_cast<int>(n));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    out = addresses;
+    return true;
+}
+
 double SplitGapMs(const SimOptions& o) {
     return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * CharTimeFor(o.line.Baud) + 10;
 }
@@ -76,10 +115,22 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         {"--fault-silent", [&] { f.silent = true; }}, {"--fault-bad-crc", [&] { f.badCrc = true; }},
         {"--fault-split", [&] { f.split = true; }},   {"--fault-echo", [&] { f.echo = true; }},
         {"--fault-stream", [&] { f.stream = true; }}, {"--version", [&] { o.version = true; }},
+        {"--fault-drop", [&] { f.drop = true; }},     {"--line-check", [&] { o.lineCheck = true; }},
     };
     const std::map<std::string, Valued> valued = {
         {"--slave",
-         [&](const std::string& v) { return ReadInt(v, 0, 255, n) && (dev.slave = int(n), true); }},
+         [&](const std::string& v) {
+             return ParseAddressList(v, o.addresses) && (dev.slave = o.addresses.front(), true);
+         }},
+        {"--listen",
+         [&](const std::string& v) { return ParseListenAddress(v, o.listenHost, o.listenPort); }},
+        {"--framing",
+         [&](const std::string& v) {
+             if (v != "rtu" && v != "mbap")
+                 return false;
+             o.framing = v == "rtu" ? Framing::Rtu : Framing::Mbap;
+             return true;
+         }},
         {"--windows",
          [&](const std::string& v) {
              return ReadInt(v, 0, 99, n) && (dev.windows = int(n), o.windowsGiven = true);
@@ -189,21 +240,33 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         error = "unexpected argument: " + std::string(argv[optind]);
         return false;
     }
+    if (o.addresses.empty())
+        o.addresses.push_back(dev.slave);
+    if (o.listenPort >= 0 && !o.link.empty()) {
+        error = "--link names a pseudo-terminal; it does not go with --listen";
+        return false;
+    }
+    if (o.lineCheck && o.listenPort >= 0) {
+        error = "--line-check checks a pseudo-terminal's line; it does not go with --listen";
+        return false;
+    }
     out = o;
     return true;
 }
 
 std::string SimUsage() {
     return R"(Usage: pelmora-sim [options]
-A simulated alarm annunciator: a Modbus RTU slave on a pseudo-terminal. It answers function 3
-(read holding registers) and 16 (write multiple registers) on the device information block
-(0x0000, 8 registers, read only), the general block (0x1100, 5 registers) and the points
-(0x1000, 2 registers for each of 64 points); anything else gets a Modbus exception
-(01 illegal function, 02 illegal data address, 03 illegal data value). When it serves it prints
-one line "ready PATH"; SIGINT or SIGTERM removes the link and ends it with status 0.
+A simulated alarm annunciator: a Modbus RTU slave on a pseudo-terminal, or on TCP with
+--listen. It answers function 3 (read holding registers) and 16 (write multiple registers) on
+the device information block (0x0000, 8 registers, read only), the general block (0x1100, 5
+registers) and the points (0x1000, 2 registers for each of 64 points); anything else gets a
+Modbus exception (01 illegal function, 02 illegal data address, 03 illegal data value). When it
+serves it prints one line "ready PATH" ("ready HOST:PORT" with --listen); SIGINT or SIGTERM
+removes the link and ends it with status 0.
 
 Device:
-  --slave N             slave address it answers, 0 to 255 (default 0)
+  --slave N[,N...]      slave address it answers, 0 to 255 (default 0); with several, one panel
+                        answers at each, all alike but each with its own settings: a bus
   --windows N           number of alarm windows, 0 to 99 (default 16, or the state file's)
   --firmware NN         firmware version in tenths, 0 to 99 (default 14, version 1.4)
   --description TEXT    up to 12 characters: description part A (6) then part B (6)
@@ -213,6 +276,17 @@ Line:
   --settings TEXT       serial settings such as 19200,e,8,1 (default); they set the timing only,
                         the pseudo-terminal itself stays raw without parity
   --pace                take the wire time of every byte at that baud rate, both ways
+  --line-check          answer only while the tool has set the pseudo-terminal to the baud rate
+                        and stop bits of --settings, as a panel on a wire hears nothing but
+                        noise otherwise (a pseudo-terminal keeps no parity, so parity is not
+                        checked)
+Network (instead of a pseudo-terminal):
+  --listen [HOST:]PORT  accept TCP connections at HOST (default 127.0.0.1, loopback only; any
+                        other address only when given) and PORT (0: a free one, named on the
+                        "ready" line); one connection at a time, a new one takes over
+  --framing rtu|mbap    rtu (default): RTU frames as on the serial line, as behind a serial
+                        device server; mbap: Modbus TCP, the MBAP header instead of the CRC,
+                        the unit id as slave address, the answer echoing the transaction id
 Files:
   --state FILE          settings file (the tool's .dat format) read at start when it exists and
                         rewritten after every accepted write
@@ -238,6 +312,10 @@ Faults (for every request, or only those matched by --fault-register / --fault-f
   --fault-late MS[-MS]  hold each answer MS milliseconds, or between the two, varying
   --fault-register R    faults only for requests whose first register is R (0x1100 or 4352)
   --fault-function F    faults only for requests with function code F
+  --fault-drop          send half the answer, then close the connection (--listen), or stop
+                        there (a pseudo-terminal)
+With --framing mbap, an answer that --fault-bad-crc damages comes back as exception 0B, as a
+gateway reports a panel whose answers it cannot use.
 Faults of the line (for every request):
   --fault-echo          no panel: the line returns every request as it was sent
   --fault-stream        from the first request on, bytes without end at the line's speed
@@ -245,7 +323,8 @@ Faults of the line (for every request):
   --version             the version
 An option takes its value as the next argument or after "=" (--slave=1); "--" ends the
 options. The "ready" line goes to standard output, messages to standard error.
-Exit status: 0 after SIGINT or SIGTERM, 1 when the line cannot be set up, 2 for bad options.
+Exit status: 0 after SIGINT or SIGTERM, 1 when the line or the listening socket cannot be set
+up, 2 for bad options.
 )";
 }
 

@@ -159,7 +159,7 @@ TEST(AnnunciatorSlave, Faults) {
     const Bytes readInfo = WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x08});
     const Bytes readGeneral = WithCrc({0x01, 0x03, 0x11, 0x00, 0x00, 0x05});
     const Bytes writeGeneral = WithCrc(kGeneralWrite);
-    enum Expect { Normal, None, BadCrc, Exception4, Split, Stray };
+    enum Expect { Normal, None, BadCrc, Exception4, Split, Drop, Stray };
     struct Step {
         Bytes request;
         Expect expect;
@@ -170,12 +170,14 @@ TEST(AnnunciatorSlave, Faults) {
         std::vector<Step> steps;
         std::int16_t generalFlagsAfter; // 0x82 unless the general write took effect
     };
-    FaultPlan silent, badCrc, exception, fromTry, split, stray, keep, onlyGeneral, onlyWrites;
+    FaultPlan silent, badCrc, exception, fromTry, split, drop, stray, keep, onlyGeneral, onlyWrites;
     silent.silent = true;
     badCrc.badCrc = true;
     exception.exceptionCode = 4;
     fromTry.answerFromTry = 3;
     split.split = true;
+    drop.drop = true;
+    drop.onlyRegister = 0x1100;
     stray.strayBytes = 3;
     keep.keepField = "GeneralFlags";
     onlyGeneral.silent = true;
@@ -204,6 +206,7 @@ TEST(AnnunciatorSlave, Faults) {
           {readInfo, Normal}},
          0x82},
         {"split", split, {{readInfo, Split}}, 0x82},
+        {"hang up mid-answer", drop, {{readInfo, Normal}, {readGeneral, Drop}}, 0x82},
         {"stray bytes", stray, {{readInfo, Stray}}, 0x82},
         {"write echoed, one field kept", keep, {{writeGeneral, Normal}}, 0x82},
         {"faults for one register only",
@@ -226,6 +229,7 @@ TEST(AnnunciatorSlave, Faults) {
             plain.faults = {};
             const Bytes normal = HandleRequest(plain, step.request).answer;
             const Reply reply = HandleRequest(s, step.request);
+            EXPECT_EQ(reply.dropAt, step.expect == Drop);
             switch (step.expect) {
             case None:
                 EXPECT_TRUE(reply.answer.empty());
@@ -242,6 +246,7 @@ TEST(AnnunciatorSlave, Faults) {
                           WithCrc({0x01, static_cast<std::uint8_t>(step.request[1] | 0x80), 0x04}));
                 break;
             case Split:
+            case Drop:
                 EXPECT_EQ(reply.answer, normal);
                 EXPECT_EQ(reply.splitAt, normal.size() / 2);
                 break;
@@ -395,6 +400,17 @@ TEST(SimOptions, CommandLine) {
         {{"--link", ""}, false},
         {{"--slave", "1", "--"}, true},
         {{"--", "--slave", "1"}, false},
+        {{"--slave", "3,17", "--line-check", "--fault-drop"}, true},
+        {{"--slave", "3,3"}, false},
+        {{"--slave", "3,"}, false},
+        {{"--listen", "5020", "--framing", "mbap"}, true},
+        {{"--listen", "0.0.0.0:0", "--framing=rtu"}, true},
+        {{"--listen", "[::1]:5020"}, true},
+        {{"--listen", ":5020"}, false},
+        {{"--listen", "127.0.0.1:65536"}, false},
+        {{"--framing", "ascii"}, false},
+        {{"--listen", "5020", "--link", "/tmp/x"}, false},
+        {{"--listen", "5020", "--line-check"}, false},
         {{"-h"}, true},
         {{"--version"}, true},
         {{"--version=2"}, false},
@@ -422,6 +438,15 @@ TEST(SimOptions, CommandLine) {
     EXPECT_EQ(o.line.DataBits, 8);
     EXPECT_EQ(o.line.StopBits, 2);
 
+    ASSERT_TRUE(ParseSimOptions({"--slave", "3,17,0", "--listen", "[::1]:502"}, o, error));
+    EXPECT_EQ(o.addresses, (std::vector<int>{3, 17, 0}));
+    EXPECT_EQ(o.slave.device.slave, 3);
+    EXPECT_EQ(o.listenHost, "::1");
+    EXPECT_EQ(o.listenPort, 502);
+    ASSERT_TRUE(ParseSimOptions({"--listen", "502"}, o, error));
+    EXPECT_EQ(o.listenHost, "127.0.0.1"); // loopback unless told otherwise
+    EXPECT_EQ(o.framing, Framing::Rtu);
+
     // Each parse starts afresh: nothing of the one before carries over.
     ASSERT_TRUE(ParseSimOptions({"-h"}, o, error));
     EXPECT_TRUE(o.help);
@@ -430,6 +455,8 @@ TEST(SimOptions, CommandLine) {
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(o.version);
     EXPECT_EQ(o.slave.device.slave, 0);
+    EXPECT_EQ(o.addresses, std::vector<int>{0});
+    EXPECT_EQ(o.listenPort, -1);
 }
 
 TEST(SimOptions, LineTiming) {

@@ -1,0 +1,36 @@
+#include "bench/cli_engine.h"
+
+#include <QElapsedTimer>
+
+namespace pelmora::bench {
+
+CliEngine::CliEngine(const char* settings, bool endAtExpectedLength) {
+    port.RThreshold = 1;
+    port.InputLen = 0;
+    (void)port.SetSettings(QString::fromLatin1(settings));
+    engine.Baud = BaudOfSettings(settings);
+    engine.CharTime = CharTimeFor(engine.Baud);
+    engine.EndAtExpectedLength = endAtExpectedLength;
+    ui.PortOpen = [this] { return port.PortOpen(); };
+}
+
+double CliEngine::Read(int windows) {
+    if (port.SetPortOpen(true))
+        return -1;
+    const double ms = ReadOnOpenPort(windows);
+    port.SetPortOpen(false);
+    return ms;
+}
+
+double CliEngine::ReadOnOpenPort(int windows) {
+    if (!port.PortOpen() && port.SetPortOpen(true))
+        return -1;
+    m.SettingsRead = kFalse;
+    QElapsedTimer t;
+    t.start();
+    ReadFromAnnunciator(m, hooks, ui);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return m.SettingsRead != kFalse && m.WindowCount == windows ? ms : -1;
+}
+
+} // namespace pelmora::bench

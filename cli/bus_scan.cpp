@@ -1,0 +1,145 @@
+#include "cli/bus_scan.h"
+
+#include "link/register_map.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <charconv>
+#include <cstdio>
+
+namespace pelmora {
+
+namespace {
+
+std::optional<int> Address(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || at != end || value < 0 || value > 255)
+        return std::nullopt;
+    return value;
+}
+
+// The text after "Label: " on a line of the device information text.
+std::string AfterLabel(const std::string& line) {
+    const std::size_t colon = line.find(": ");
+    return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
+QJsonObject PanelJson(const FoundPanel& p) {
+    return QJsonObject{{"slave", p.slave},
+                       {"description", QString::fromStdString(p.description)},
+                       {"firmware", QString::fromStdString(p.firmware)},
+                       {"windows", p.windows}};
+}
+
+std::string Document(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+}
+
+} // namespace
+
+std::optional<std::vector<int>> ParseSlaveRange(const std::string& text) {
+    std::vector<int> addresses;
+    std::vector<bool> seen(256, false);
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string piece = text.substr(from, comma - from);
+        const std::size_t dash = piece.find('-');
+        const std::optional<int> low = Address(piece.substr(0, dash));
+        const std::optional<int> high =
+            dash == std::string::npos ? low : Address(piece.substr(dash + 1));
+        if (!low || !high || *high < *low)
+            return std::nullopt;
+        for (int a = *low; a <= *high; ++a) {
+            if (seen[static_cast<std::size_t>(a)])
+                return std::nullopt;
+            seen[static_cast<std::size_t>(a)] = true;
+            addresses.push_back(a);
+        }
+        if (comma == std::string::npos)
+            return addresses;
+        from = comma + 1;
+    }
+}
+
+ScanEstimate EstimateScan(std::size_t count, int firstWaitMs, int tryDeadlineMs) {
+    const auto n = static_cast<long long>(count);
+    return {n * firstWaitMs, n * tryDeadlineMs};
+}
+
+std::string DurationText(long long ms) {
+    char text[32];
+    if (ms < 10000)
+        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000);
+    else if (ms < 120000)
+        std::snprintf(text, sizeof text, "%lld s", (ms + 500) / 1000);
+    else
+        std::snprintf(text, sizeof text, "%lld min %lld s", ms / 60000, (ms % 60000 + 500) / 1000);
+    return text;
+}
+
+std::vector<std::string> SweepSettings() {
+    const char* const bauds[] = {"19200", "9600", "38400", "57600", "4800",
+                                 "2400",  "1200", "600",   "300"};
+    const char* const framings[] = {",e,8,1", ",n,8,1", ",n,8,2", ",o,8,1"};
+    std::vector<std::string> all;
+    for (const char* baud : bauds)
+        for (const char* framing : framings)
+            all.push_back(std::string(baud) + framing);
+    return all;
+}
+
+FoundPanel PanelOfAnswer(int slave, const Bytes& response) {
+    SettingsModel m;
+    DecodeDeviceInfo(m, response);
+    FoundPanel p;
+    p.slave = slave;
+    p.windows = m.WindowCount;
+    const std::string& text = m.DeviceInfoText;
+    const std::size_t first = text.find('\r');
+    const std::size_t second = first == std::string::npos ? first : text.find('\r', first + 1);
+    p.description = AfterLabel(text.substr(0, first));
+    if (first != std::string::npos)
+        p.firmware = AfterLabel(text.substr(first + 1, second - first - 1));
+    return p;
+}
+
+std::string FormatScanText(const std::vector<FoundPanel>& panels) {
+    std::string out = "Address  Description    Firmware  Windows\n";
+    char line[96];
+    for (const FoundPanel& p : panels) {
+        std::snprintf(line, sizeof line, "%-8d %-14s %-9s %d\n", p.slave, p.description.c_str(),
+                      p.firmware.c_str(), p.windows);
+        out += line;
+    }
+    return out;
+}
+
+std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
+                           const std::string& settings) {
+    QJsonArray list;
+    for (const FoundPanel& p : panels)
+        list.append(PanelJson(p));
+    return Document(QJsonObject{{"port", QString::fromStdString(port)},
+                                {"settings", QString::fromStdString(settings)},
+                                {"panels", list}});
+}
+
+std::string FormatSweepText(const std::string& settings) {
+    return settings + "\n";
+}
+
+std::string FormatSweepJson(const std::optional<FoundPanel>& panel, const std::string& port,
+                            int slave, const std::string& settings) {
+    return Document(QJsonObject{
+        {"port", QString::fromStdString(port)},
+        {"slave", slave},
+        {"settings", panel ? QJsonValue(QString::fromStdString(settings)) : QJsonValue()},
+        {"panel", panel ? QJsonValue(PanelJson(*panel)) : QJsonValue()}});
+}
+
+} // namespace pelmora

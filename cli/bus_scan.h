@@ -1,0 +1,53 @@
+// The bus scan and the settings sweep of pelmora-cli: which addresses and line settings to try,
+// how long that takes, what an answer says about the panel, and the reports.
+#pragma once
+
+#include "model/settings_model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora {
+
+// "0-247", "17", "1-20,100": addresses 0 to 255 in the order given, each once; empty when the
+// text is not such a list.
+std::optional<std::vector<int>> ParseSlaveRange(const std::string& text);
+
+// A scan of `count` addresses: about this long when no panel answers (each address costs one
+// first wait), and never longer than the bound (each at most one whole try).
+struct ScanEstimate {
+    long long typicalMs = 0;
+    long long boundMs = 0;
+};
+ScanEstimate EstimateScan(std::size_t count, int firstWaitMs, int tryDeadlineMs);
+
+// "0.9 s", "21 s", "2 min 5 s".
+std::string DurationText(long long ms);
+
+// The settings of the communication settings dialog, the likeliest first: its baud rates, each
+// with parity even, none (one and two stop bits) and odd, eight data bits.
+std::vector<std::string> SweepSettings();
+
+// A panel that answered the device information request.
+struct FoundPanel {
+    int slave = 0;
+    std::string description;
+    std::string firmware; // "1.4"
+    int windows = 0;
+};
+// What the window's decoders make of the answer.
+FoundPanel PanelOfAnswer(int slave, const Bytes& response);
+
+// One line a panel under a heading; JSON: {"port", "settings", "panels": [{"slave",
+// "description", "firmware", "windows"}...]}.
+std::string FormatScanText(const std::vector<FoundPanel>& panels);
+std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
+                           const std::string& settings);
+// The settings text on a line of its own; JSON: {"port", "slave", "settings" (null when none
+// answered), "panel": {...} or null}.
+std::string FormatSweepText(const std::string& settings);
+std::string FormatSweepJson(const std::optional<FoundPanel>& panel, const std::string& port,
+                            int slave, const std::string& settings);
+
+} // namespace pelmora
