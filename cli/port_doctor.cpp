@@ -1,5 +1,6 @@
 #include "cli/port_doctor.h"
 
+#include "link/network_address.h"
 #include "link/port_permission.h"
 #include "link/serial_port.h"
 
@@ -82,6 +83,14 @@ PortReport ExaminePort(int commPort, const std::vector<SystemPort>& system) {
     PortReport r;
     r.commPort = commPort;
     r.path = PortPath(commPort).value_or(QString());
+    // A network port is only reached when a frame goes out; its address can be checked here.
+    if (const std::string text = r.path.toStdString(); IsNetworkPortText(text)) {
+        std::string error;
+        r.exists = ParseNetworkAddress(text, &error).has_value();
+        r.problem = r.exists ? QStringLiteral("network port, connected when used")
+                             : QString::fromStdString(error);
+        return r;
+    }
     if (!Locate(r))
         return r;
     if (const SystemPort* known = FindSystemPort(r.path, system))

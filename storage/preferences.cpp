@@ -1,6 +1,7 @@
 #include "storage/preferences.h"
 
 #include "link/line_settings.h"
+#include "link/network_address.h"
 #include "storage/registry.h"
 
 #include <cmath>
@@ -173,7 +174,10 @@ std::string PortMappingProblem(std::string_view path) {
     for (const char c : path)
         if (static_cast<unsigned char>(c) < 0x20)
             return "the path holds a control character";
-    return {};
+    std::string problem;
+    if (IsNetworkPortText(path))
+        ParseNetworkAddress(path, &problem);
+    return problem;
 }
 
 } // namespace pelmora

@@ -49,7 +49,7 @@ std::optional<std::string> ReadPortMapping(int comNo);
 void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings);
 
 // Why a path cannot be kept in the port map (the store reads at most 254 bytes back, and a
-// line end would not survive); empty when it can.
+// line end would not survive; a network port needs a whole address); empty when it can.
 std::string PortMappingProblem(std::string_view path);
 
 } // namespace pelmora

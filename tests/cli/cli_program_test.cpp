@@ -92,7 +92,8 @@ private slots:
         const Run again = RunCli({"ports"});
         QVERIFY(again.out.contains(QStringLiteral("\nCOM2  /dev/ttyUSB1  ")));
         QVERIFY(again.out.contains(QStringLiteral("\nCOM4  /dev/ttyS2  ")));
-        QVERIFY(again.out.contains(QStringLiteral("\nCOM5  rtu-tcp://127.0.0.1:4001  ")));
+        QVERIFY(again.out.contains(QStringLiteral(
+            "\nCOM5  rtu-tcp://127.0.0.1:4001  network port, connected when used\n")));
     }
 
     // Nothing is stored from a command line that is not understood, and a store that cannot be
@@ -111,6 +112,10 @@ private slots:
             << 2
             << "pelmora-cli: --map COM1=/" + QString(300, QLatin1Char('x')) +
                    ": the path is 301 bytes long; the port map keeps 254 at most\n";
+        QTest::newRow("network port without a port number")
+            << QStringList{"ports", "--map", "COM1=modbus-tcp://gateway"} << false << 2
+            << "pelmora-cli: --map COM1=modbus-tcp://gateway: missing :PORT in "
+               "\"modbus-tcp://gateway\"\n";
         QTest::newRow("store blocked")
             << QStringList{"ports", "--map", "COM1=/dev/ttyS0"} << true << 3
             << "pelmora-cli: cannot store the port map in CONFIG/pelmora/registry.reg\n";

@@ -225,6 +225,8 @@ TEST_F(Preferences, PortMapWrittenAndReadBack) {
     EXPECT_EQ(PortMappingProblem(longest + "x"),
               "the path is 255 bytes long; the port map keeps 254 at most");
     EXPECT_EQ(PortMappingProblem("/dev/tty\nS1"), "the path holds a control character");
+    EXPECT_EQ(PortMappingProblem("rtu-tcp://10.0.0.7:0"),
+              "port must be 1 to 65535 in \"rtu-tcp://10.0.0.7:0\"");
 }
 
 TEST_F(Preferences, NetworkTimeout) {
