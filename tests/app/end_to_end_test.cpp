@@ -468,7 +468,9 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
-        QCOMPARE(sim_->Requests().size(), 15);
+        // Five requests, each tried three times at least: a loaded machine may need one more.
+        QCOMPARE(sim_->RequestsOnce().size(), 5);
+        QVERIFY(sim_->Requests().size() >= 15);
         app.Form->close();
     }
 

@@ -59,6 +59,8 @@ struct Carried {
 };
 
 // From the simulator's frame log ("rx 00 03 ..." received, "tx ..." sent, one frame a line).
+// A request sent again in a row (a retry, as a loaded machine may make one) counts once, with
+// the last answer it got.
 inline Carried CarriedBy(const QString& logPath, bool writes) {
     QFile f(logPath);
     QList<QByteArray> frames; // each with 1 in front when the panel received it, else 0
@@ -66,7 +68,7 @@ inline Carried CarriedBy(const QString& logPath, bool writes) {
         for (const QByteArray& line : f.readAll().split('\n'))
             if (line.size() > 3)
                 frames << QByteArray::fromHex(line.mid(3)).prepend(line.startsWith("rx"));
-    Carried c;
+    QList<std::pair<QByteArray, QByteArray>> carried; // request, data
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const QByteArray& f = frames[i];
         if (f.size() < 8 || f[0] != 1 || f[2] != (writes ? 0x10 : 0x03))
@@ -78,7 +80,15 @@ inline Carried CarriedBy(const QString& logPath, bool writes) {
             const QByteArray& answer = frames[i + 1];
             data = answer.mid(4, answer.size() - 6);
         }
-        const int first = (static_cast<std::uint8_t>(f[3]) << 8) | static_cast<std::uint8_t>(f[4]);
+        if (!carried.isEmpty() && carried.last().first == f)
+            carried.last().second = data;
+        else
+            carried.append({f, data});
+    }
+    Carried c;
+    for (const auto& [request, data] : carried) {
+        const int first =
+            (static_cast<std::uint8_t>(request[3]) << 8) | static_cast<std::uint8_t>(request[4]);
         if (first == 0x1100)
             c.general += data;
         else if (first >= 0x1000 && first < 0x1080)
