@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pelmora::bench {
 
@@ -47,6 +48,25 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool ReadOptions(const QStringList& args, const std::vector<BenchOption>& options,
+                 const char* usage) {
+    for (int i = 1; i < args.size(); ++i) {
+        const auto known = std::find_if(options.begin(), options.end(), [&](const BenchOption& o) {
+            return args[i] == QLatin1String(o.name);
+        });
+        if (known == options.end() || i + 1 == args.size()) {
+            std::fprintf(stderr, "usage: %s\n", usage);
+            return false;
+        }
+        const QString value = args[++i];
+        if (known->text != nullptr)
+            *known->text = value;
+        if (known->number != nullptr)
+            *known->number = std::max(known->least, value.toInt());
+    }
+    return true;
 }
 
 } // namespace pelmora::bench

@@ -18,6 +18,20 @@ QString SimulatorBesideUs();
 bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
                     const QStringList& options);
 
+// An option "--NAME VALUE" of a benchmark: a text (the simulator's path) or a number, which is
+// raised to `least` when given smaller.
+struct BenchOption {
+    const char* name; // "--runs"
+    QString* text = nullptr;
+    int* number = nullptr;
+    int least = 1;
+};
+
+// Reads the options after the program name. False, with "usage: USAGE" on standard error, for
+// anything else.
+bool ReadOptions(const QStringList& args, const std::vector<BenchOption>& options,
+                 const char* usage);
+
 // User and system CPU time this process has spent, in milliseconds.
 double CpuMs();
 

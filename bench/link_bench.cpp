@@ -174,17 +174,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString sim = bench::SimulatorBesideUs();
     int exchanges = 0;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--sim") && i + 1 < args.size()) {
-            sim = args[++i];
-        } else if (args[i] == QLatin1String("--exchanges") && i + 1 < args.size()) {
-            exchanges = args[++i].toInt();
-        } else {
-            std::fprintf(stderr, "usage: pelmora-link-bench [--sim PATH] [--exchanges N]\n");
-            return 2;
-        }
-    }
+    if (!bench::ReadOptions(app.arguments(),
+                            {{"--sim", &sim}, {"--exchanges", nullptr, &exchanges, 0}},
+                            "pelmora-link-bench [--sim PATH] [--exchanges N]"))
+        return 2;
     if (!QFileInfo(sim).isExecutable()) {
         std::fprintf(stderr, "pelmora-link-bench: no simulator at %s (build it, or give --sim)\n",
                      qPrintable(sim));

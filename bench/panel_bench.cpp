@@ -51,17 +51,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString simProgram = bench::SimulatorBesideUs();
     int runs = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--sim") && i + 1 < args.size()) {
-            simProgram = args[++i];
-        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
-            runs = std::max(1, args[++i].toInt());
-        } else {
-            std::fprintf(stderr, "usage: pelmora-panel-bench [--sim PATH] [--runs N]\n");
-            return 2;
-        }
-    }
+    if (!bench::ReadOptions(app.arguments(), {{"--sim", &simProgram}, {"--runs", nullptr, &runs}},
+                            "pelmora-panel-bench [--sim PATH] [--runs N]"))
+        return 2;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QProcess sim;

@@ -107,15 +107,9 @@ void Libmodbus(int port, int runs, Times& times) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 50;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
-            runs = std::max(1, args[++i].toInt());
-        } else {
-            std::fprintf(stderr, "usage: pelmora-tcp-bench [--runs N]\n");
-            return 2;
-        }
-    }
+    if (!bench::ReadOptions(app.arguments(), {{"--runs", nullptr, &runs}},
+                            "pelmora-tcp-bench [--runs N]"))
+        return 2;
     test::LibmodbusTcpPanel panel("PANEL1AX-40 1440");
     if (panel.Port() == 0) {
         std::fprintf(stderr, "pelmora-tcp-bench: the Modbus TCP server did not start\n");

@@ -88,20 +88,12 @@ int main(int argc, char** argv) {
     QString simProgram = bench::SimulatorBesideUs();
     int runs = 7;
     int idleMs = 3000;
-    const QStringList args = qapp.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--sim") && i + 1 < args.size()) {
-            simProgram = args[++i];
-        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
-            runs = std::max(1, args[++i].toInt());
-        } else if (args[i] == QLatin1String("--idle-ms") && i + 1 < args.size()) {
-            idleMs = std::max(100, args[++i].toInt());
-        } else {
-            std::fprintf(stderr, "usage: pelmora-window-bench [--sim PATH] [--runs N] "
-                                 "[--idle-ms MS]\n");
-            return 2;
-        }
-    }
+    if (!bench::ReadOptions(qapp.arguments(),
+                            {{"--sim", &simProgram},
+                             {"--runs", nullptr, &runs},
+                             {"--idle-ms", nullptr, &idleMs, 100}},
+                            "pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]"))
+        return 2;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     WriteRegistryText(RegistryRoot::LocalMachine, kPortMapKey, "COM1", link.toStdString());
