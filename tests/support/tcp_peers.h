@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,59 @@ inline int RefusingPort() {
     return port;
 }
 
+// Takes one connection after another on a listening socket and serves each in a thread of its
+// own, until stopped. `accept` gives the next connection (below 0 when the socket is shut) and
+// `serve` talks to it until it is over.
+class ServingThread {
+public:
+    ServingThread() = default;
+    ~ServingThread() { Stop(); }
+    ServingThread(const ServingThread&) = delete;
+    ServingThread& operator=(const ServingThread&) = delete;
+
+    void Start(int listenFd, std::function<int()> accept, std::function<void(int)> serve) {
+        listen_ = listenFd;
+        port_ = listen_ < 0 ? 0 : ListeningPort(listen_);
+        if (listen_ < 0)
+            return;
+        thread_ = std::thread([this, accept, serve] {
+            while (!stopping_) {
+                const int c = accept();
+                if (c < 0)
+                    return;
+                client_ = c;
+                const int one = 1;
+                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                serve(c);
+                client_ = -1;
+                close(c);
+            }
+        });
+    }
+    void Stop() {
+        stopping_ = true;
+        if (listen_ < 0)
+            return;
+        shutdown(listen_, SHUT_RDWR);
+        if (const int c = client_.load(); c >= 0)
+            shutdown(c, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        close(listen_);
+        listen_ = -1;
+    }
+
+    int Listening() const { return listen_; }
+    int Port() const { return port_; }
+
+private:
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 // libmodbus's Modbus TCP server on a free loopback port, holding a panel's registers (device
 // information, general block, points); it serves one connection after another until destroyed.
 class LibmodbusTcpPanel {
@@ -50,58 +104,41 @@ public:
             map_->tab_registers[i / 2] =
                 static_cast<std::uint16_t>(static_cast<std::uint8_t>(deviceInfo[i]) << 8 |
                                            static_cast<std::uint8_t>(deviceInfo[i + 1]));
-        listen_ = modbus_tcp_listen(ctx_, 1);
-        port_ = listen_ < 0 ? 0 : ListeningPort(listen_);
-        if (listen_ >= 0)
-            thread_ = std::thread([this] { Serve(); });
+        server_.Start(
+            modbus_tcp_listen(ctx_, 1),
+            [this] {
+                int s = server_.Listening();
+                return modbus_tcp_accept(ctx_, &s);
+            },
+            [this](int) { Serve(); });
     }
     ~LibmodbusTcpPanel() {
-        stopping_ = true;
-        shutdown(listen_, SHUT_RDWR);
-        if (const int c = client_.load(); c >= 0)
-            shutdown(c, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        close(listen_);
+        server_.Stop();
         modbus_mapping_free(map_);
         modbus_free(ctx_);
     }
     LibmodbusTcpPanel(const LibmodbusTcpPanel&) = delete;
     LibmodbusTcpPanel& operator=(const LibmodbusTcpPanel&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return server_.Port(); }
     std::uint16_t* Registers() { return map_->tab_registers; }
 
 private:
+    // One connection's requests, until it is over.
     void Serve() {
-        while (!stopping_) {
-            int s = listen_;
-            const int c = modbus_tcp_accept(ctx_, &s);
-            if (c < 0)
+        std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        for (;;) {
+            const int rc = modbus_receive(ctx_, query);
+            if (rc < 0)
                 return;
-            client_ = c;
-            const int one = 1;
-            setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-            for (;;) {
-                const int rc = modbus_receive(ctx_, query);
-                if (rc < 0)
-                    break;
-                if (rc > 0)
-                    modbus_reply(ctx_, query, rc, map_);
-            }
-            client_ = -1;
-            close(c);
+            if (rc > 0)
+                modbus_reply(ctx_, query, rc, map_);
         }
     }
 
     modbus_t* ctx_ = nullptr;
     modbus_mapping_t* map_ = nullptr;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<int> client_{-1};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    ServingThread server_; // stopped first
 };
 
 // How the scripted gateway misbehaves, on every request from a given one on.
@@ -113,28 +150,24 @@ public:
     // `from`: the running number of the first request that meets the fault, 0 for all.
     ScriptedGateway(GatewayFault fault, int delayMs = 0, int from = 0)
         : fault_(fault), delayMs_(delayMs), from_(from) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listen_, 4);
-        port_ = ListeningPort(listen_);
-        thread_ = std::thread([this] { Serve(); });
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(fd, 4);
+        server_.Start(
+            fd, [fd] { return accept(fd, nullptr, nullptr); },
+            [this](int c) {
+                while (ServeOne(c)) {
+                }
+            });
     }
-    ~ScriptedGateway() {
-        stopping_ = true;
-        shutdown(listen_, SHUT_RDWR);
-        if (const int c = client_.load(); c >= 0)
-            shutdown(c, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        close(listen_);
-    }
+    ~ScriptedGateway() { server_.Stop(); }
     ScriptedGateway(const ScriptedGateway&) = delete;
     ScriptedGateway& operator=(const ScriptedGateway&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return server_.Port(); }
     int Requests() const { return requests_; }
 
 private:
@@ -147,19 +180,6 @@ private:
             n -= static_cast<std::size_t>(got);
         }
         return true;
-    }
-
-    void Serve() {
-        while (!stopping_) {
-            const int c = accept(listen_, nullptr, nullptr);
-            if (c < 0)
-                return;
-            client_ = c;
-            while (ServeOne(c)) {
-            }
-            client_ = -1;
-            close(c);
-        }
     }
 
     // One request and its answer; false when the connection is over.
@@ -200,12 +220,8 @@ private:
     int delayMs_;
     int from_;
     RegisterPeer panel_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<int> client_{-1};
     std::atomic<int> requests_{0};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    ServingThread server_; // stopped first
 };
 
 } // namespace pelmora::test
