@@ -181,8 +181,9 @@ void NetworkPort::OnError() {
     if (socket_->error() == QAbstractSocket::SocketTimeoutError &&
         socket_->state() == QAbstractSocket::ConnectedState)
         return; // a wait that found nothing; the connection stands
-    if (socket_->bytesAvailable() > 0)
-        OnReadyRead(); // what came before the drop still counts
+    // What came before the drop still counts; a socket that never connected holds nothing.
+    if (socket_->state() != QAbstractSocket::UnconnectedState && socket_->bytesAvailable() > 0)
+        OnReadyRead();
     const QString where = QString::fromStdString(HostAndPort(address_));
     const bool wasConnected = socket_->state() == QAbstractSocket::ConnectedState ||
                               socket_->error() == QAbstractSocket::RemoteHostClosedError;
@@ -259,7 +260,8 @@ void NetworkPort::DeliverPending() {
 void NetworkPort::Discard() {
     // Modbus TCP keeps a part frame: it carries its own length, and a stale answer is told by
     // its transaction id. Raw bytes have no such mark and go.
-    if (address_.Framing == NetworkFraming::RtuOverTcp && socket_->bytesAvailable() > 0)
+    if (address_.Framing == NetworkFraming::RtuOverTcp &&
+        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() > 0)
         (void)socket_->readAll();
     input_.clear();
 }

@@ -164,6 +164,8 @@ private slots:
         QCOMPARE(r.status, status);
         message.replace(QLatin1String("PORT"), QString::number(port));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // Only the program's own words: no warnings of the toolkit's sockets.
+        QVERIFY2(!r.err.contains(QLatin1String("Socket")), qPrintable(r.err));
         if (status != 0) {
             // The failing request, tried as often as on a serial port.
             QCOMPARE(r.err.count(QRegularExpression(" tx ")), from + 6);
