@@ -1,25 +1,17 @@
 // pelmora-cli: the annunciator's settings from a script. The commands are thin: the device
 // link, the settings file and the model are the ones the Pelmora window uses.
-#include "cli/bus_scan.h"
 #include "cli/cli_options.h"
+#include "cli/command_support.h"
 #include "cli/device_session.h"
-#include "cli/port_doctor.h"
+#include "cli/ports_command.h"
 #include "cli/report_json.h"
+#include "cli/scan_command.h"
 #include "cli/settings_report.h"
-#include "link/answer_check.h"
-#include "link/char_time.h"
-#include "link/network_address.h"
-#include "link/register_map.h"
-#include "link/serial_port.h"
-#include "link/transaction_engine.h"
 #include "storage/preferences.h"
-#include "storage/registry.h"
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -33,19 +25,6 @@
 using namespace pelmora;
 
 namespace {
-
-constexpr const char* kProgram = "pelmora-cli";
-
-int Fail(int status, const std::string& message) {
-    std::cerr << kProgram << ": " << message << "\n";
-    return status;
-}
-
-// Status lines go to standard error, so standard output holds only data; --quiet drops them.
-void Status(const CliOptions& o, const std::string& line) {
-    if (!o.quiet)
-        std::cerr << line << "\n";
-}
 
 struct LoadedFile {
     int status = kExitOk;
@@ -103,50 +82,6 @@ int Diff(const CliOptions& o) {
     else
         std::cout << FormatDifferences(differences);
     return differences.empty() ? kExitOk : kExitDiffer;
-}
-
-// Port numbers stand for the devices the window's port map names.
-void UsePortMap() {
-    SetPortPathResolver([](int commPort) -> std::optional<QString> {
-        if (std::optional<std::string> path = ReadPortMapping(commPort))
-            return QString::fromStdString(*path);
-        return std::nullopt;
-    });
-}
-
-// The port, line settings and address: from the command line, else the window's preferences.
-bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
-    SettingsModel preferences;
-    LoadPreferences(preferences);
-    UsePortMap();
-    if (o.port.empty()) {
-        setup.commPort = preferences.CommPortNo;
-    } else if (std::optional<int> n = ComPortNumber(o.port)) {
-        setup.commPort = *n;
-    } else {
-        // A device path or a network port stands in for port 1 for the length of this run.
-        // The serial port would look for a relative name under /dev.
-        const QString path = IsNetworkPortText(o.port)
-                                 ? QString::fromStdString(o.port)
-                                 : QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
-        SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
-        setup.commPort = 1;
-    }
-    setup.path = PortPath(setup.commPort).value_or(QString());
-    setup.settings =
-        QString::fromStdString(o.settings.empty() ? preferences.CommSettings : o.settings);
-    if (const auto line = ParseLineSettings(setup.settings.toStdString());
-        !line || !PortSupports(*line)) {
-        Fail(kExitUsage, "--settings needs baud rate, parity, data bits and stop bits, such as "
-                         "19200,e,8,1, not \"" +
-                             setup.settings.toStdString() + "\"");
-        return false;
-    }
-    setup.slave = o.slave.value_or(preferences.SlaveNo);
-    setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
-    setup.verbose = o.verbose;
-    setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
-    return true;
 }
 
 // "-" is standard output; any other name is replaced only once the new text is completely on
@@ -217,195 +152,6 @@ int Write(const CliOptions& o) {
                                      " (file -> panel)");
     }
     Status(o, "Verified: the panel holds the file's settings");
-    return kExitOk;
-}
-
-// One line of progress, rewritten in place; only on a terminal, so logs stay clean.
-void Progress(bool shown, const std::string& text) {
-    if (shown)
-        std::cerr << "\r" << text << "\x1b[K" << std::flush;
-}
-
-// Whether a command shows its own progress line; the session's own line is turned off.
-bool TakeProgress(DeviceSetup& setup) {
-    const bool shown = setup.progress && !setup.verbose;
-    setup.progress = false;
-    return shown;
-}
-
-Bytes DeviceInfoRequest(int slave) {
-    SettingsModel m;
-    m.SlaveNo = static_cast<std::int16_t>(slave);
-    return BuildReadRequest(m, kDeviceInfoFirst, kDeviceInfoRegisters);
-}
-
-bool OverNetwork(const DeviceSetup& setup) {
-    return IsNetworkPortText(setup.path.toStdString());
-}
-
-// The first wait and the deadline of one try of the device information request.
-ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
-    const long baud = BaudOfSettings(settings);
-    const int charTime = CharTimeFor(baud);
-    const std::size_t length = DeviceInfoRequest(0).size() + 2; // with its CRC
-    const int allowance = OverNetwork(setup) ? setup.networkAllowance : 0;
-    return {FirstWaitFor(charTime, length) + allowance,
-            TryDeadlineFor(charTime, baud, length) + allowance};
-}
-
-// Every address once, the first wait only: a silent address costs one first wait.
-int ScanBus(const CliOptions& o, DeviceSetup setup) {
-    const std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "0-247" : o.slaves).value();
-    const bool shown = TakeProgress(setup);
-    const ScanEstimate one = OneTry(setup, setup.settings.toStdString());
-    const ScanEstimate estimate = EstimateScan(slaves.size(), one.typicalMs, one.boundMs);
-    Status(o, "Scanning " + std::to_string(slaves.size()) + " addresses on " +
-                  setup.path.toStdString() + " at " + setup.settings.toStdString() + ": about " +
-                  DurationText(estimate.typicalMs) + ", at most " + DurationText(estimate.boundMs));
-
-    std::vector<Bytes> requests;
-    for (int slave : slaves)
-        requests.push_back(DeviceInfoRequest(slave));
-    std::vector<FoundPanel> found;
-    const DeviceOutcome outcome =
-        ExchangeOnce(setup, requests, [&](std::size_t i, const Bytes& answer) {
-            const std::string problem = AnswerProblem(requests[i], answer);
-            if (problem.empty())
-                found.push_back(PanelOfAnswer(slaves[i], answer));
-            else if (!answer.empty())
-                std::cerr << kProgram << ": address " << slaves[i] << " answered, not as a panel ("
-                          << problem << ")\n";
-            Progress(shown, "Address " + std::to_string(slaves[i]) + " (" + std::to_string(i + 1) +
-                                " of " + std::to_string(slaves.size()) + "), " +
-                                std::to_string(found.size()) + " found");
-            return true;
-        });
-    Progress(shown, "");
-    if (!outcome.ok)
-        return Fail(kExitDevice, outcome.error);
-    if (o.format == ReportFormat::Json)
-        std::cout << FormatScanJson(found, setup.path.toStdString(), setup.settings.toStdString());
-    else if (!found.empty())
-        std::cout << FormatScanText(found);
-    Status(o, found.empty() ? "No panel answered"
-                            : std::to_string(found.size()) +
-                                  (found.size() == 1 ? " panel answered" : " panels answered"));
-    return found.empty() ? kExitNoneFound : kExitOk;
-}
-
-// The dialog's settings in turn at one address, until the panel answers.
-int Sweep(const CliOptions& o, DeviceSetup setup) {
-    if (OverNetwork(setup))
-        return Fail(kExitUsage, "--sweep tries the settings of a serial line; the line behind " +
-                                    setup.path.toStdString() + " is set at its gateway");
-    const std::vector<std::string> candidates = SweepSettings();
-    const Bytes request = DeviceInfoRequest(setup.slave);
-    long long typical = 0, bound = 0;
-    for (const std::string& settings : candidates) {
-        typical += OneTry(setup, settings).typicalMs;
-        bound += OneTry(setup, settings).boundMs;
-    }
-    Status(o, "Trying " + std::to_string(candidates.size()) + " settings at address " +
-                  std::to_string(setup.slave) + " on " + setup.path.toStdString() +
-                  ": at most about " + DurationText(typical) + " (bound " + DurationText(bound) +
-                  ")");
-    const bool shown = TakeProgress(setup);
-    std::optional<FoundPanel> panel;
-    std::string answered;
-    for (std::size_t i = 0; i < candidates.size() && !panel; ++i) {
-        setup.settings = QString::fromStdString(candidates[i]);
-        Progress(shown, candidates[i] + " (" + std::to_string(i + 1) + " of " +
-                            std::to_string(candidates.size()) + ")");
-        const DeviceOutcome outcome =
-            ExchangeOnce(setup, {request}, [&](std::size_t, const Bytes& answer) {
-                if (AnswerProblem(request, answer).empty()) {
-                    panel = PanelOfAnswer(setup.slave, answer);
-                    answered = candidates[i];
-                }
-                return true;
-            });
-        if (!outcome.ok) {
-            Progress(shown, "");
-            return Fail(kExitDevice, outcome.error);
-        }
-    }
-    Progress(shown, "");
-    if (o.format == ReportFormat::Json)
-        std::cout << FormatSweepJson(panel, setup.path.toStdString(), setup.slave, answered);
-    else if (panel)
-        std::cout << FormatSweepText(answered);
-    if (!panel)
-        Status(o, "No answer at address " + std::to_string(setup.slave) + " at any settings");
-    return panel ? kExitOk : kExitNoneFound;
-}
-
-int Scan(const CliOptions& o) {
-    DeviceSetup setup;
-    if (!ResolveDevice(o, setup))
-        return kExitUsage;
-    return o.sweep ? Sweep(o, setup) : ScanBus(o, setup);
-}
-
-// What the map keeps for a typed path: a network port as typed, a device path made absolute
-// (never resolved: a stable by-id name must stay one), a bare name as the serial port reads
-// it, under /dev. Windows device names (COM12, \\.\COM12) are kept as typed.
-std::string MapTarget(const std::string& typed) {
-#ifdef Q_OS_WIN
-    return typed;
-#else
-    if (typed.find("://") != std::string::npos)
-        return typed;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(typed));
-    if (!path.contains(QLatin1Char('/')))
-        return "/dev/" + typed;
-    return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toStdString();
-#endif
-}
-
-// --map and --unmap: one write of the store, then each port read back, so a store that cannot
-// be written does not pass for a changed map.
-int EditPortMap(const CliOptions& o) {
-    std::vector<std::pair<int, std::string>> changes;
-    for (const auto& [n, typed] : o.portMap) {
-        const std::string path = typed.empty() ? typed : MapTarget(typed);
-        if (const std::string problem = PortMappingProblem(path); !problem.empty())
-            return Fail(kExitUsage, "--map COM" + std::to_string(n) + "=" + typed + ": " + problem);
-        changes.emplace_back(n, path);
-    }
-    WritePortMappings(changes);
-    for (const auto& [n, path] : changes) {
-        const std::optional<std::string> expected =
-            path.empty() ? std::nullopt : std::optional<std::string>(path);
-        if (ReadPortMapping(n) != expected) {
-            const std::string store = RegistryFilePath();
-            return Fail(kExitBadFile, "cannot store the port map" +
-                                          (store.empty() ? std::string() : " in " + store));
-        }
-        const std::string device = DefaultPortPath(n).value_or(QString()).toStdString();
-        Status(o, "COM" + std::to_string(n) + " stands for " +
-                      (path.empty() ? device + " (its default device)" : path));
-    }
-    return kExitOk;
-}
-
-int Ports(const CliOptions& o) {
-    UsePortMap();
-    if (!o.portMap.empty())
-        return EditPortMap(o);
-    const std::vector<SystemPort> system = ListSystemPorts();
-    std::vector<PortReport> numbered;
-    for (int n = 1; n <= 8; ++n)
-        numbered.push_back(ExaminePort(n, system));
-    std::vector<PortReport> reported;
-    for (const SystemPort& device : system) {
-        PortReport r = ExamineDevice(device);
-        for (const PortReport& p : numbered)
-            if (FindSystemPort(p.path, {device}) != nullptr)
-                r.mapped << QStringLiteral("COM%1").arg(p.commPort);
-        reported.push_back(r);
-    }
-    std::cout << FormatPortReports(numbered).toStdString() << "\n"
-              << FormatSystemPortReports(reported).toStdString();
     return kExitOk;
 }
 

@@ -1,0 +1,68 @@
+#include "cli/command_support.h"
+
+#include "link/line_settings.h"
+#include "link/network_address.h"
+#include "link/serial_port.h"
+#include "storage/preferences.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <iostream>
+
+namespace pelmora {
+
+void UsePortMap() {
+    SetPortPathResolver([](int commPort) -> std::optional<QString> {
+        if (std::optional<std::string> path = ReadPortMapping(commPort))
+            return QString::fromStdString(*path);
+        return std::nullopt;
+    });
+}
+
+int Fail(int status, const std::string& message) {
+    std::cerr << kProgram << ": " << message << "\n";
+    return status;
+}
+
+void Status(const CliOptions& o, const std::string& line) {
+    if (!o.quiet)
+        std::cerr << line << "\n";
+}
+
+bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
+    SettingsModel preferences;
+    LoadPreferences(preferences);
+    UsePortMap();
+    if (o.port.empty()) {
+        setup.commPort = preferences.CommPortNo;
+    } else if (std::optional<int> n = ComPortNumber(o.port)) {
+        setup.commPort = *n;
+    } else {
+        // A device path or a network port stands in for port 1 for the length of this run.
+        // The serial port would look for a relative name under /dev.
+        const QString path = IsNetworkPortText(o.port)
+                                 ? QString::fromStdString(o.port)
+                                 : QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
+        SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
+        setup.commPort = 1;
+    }
+    setup.path = PortPath(setup.commPort).value_or(QString());
+    setup.settings =
+        QString::fromStdString(o.settings.empty() ? preferences.CommSettings : o.settings);
+    if (const auto line = ParseLineSettings(setup.settings.toStdString());
+        !line || !PortSupports(*line)) {
+        Fail(kExitUsage, "--settings needs baud rate, parity, data bits and stop bits, such as "
+                         "19200,e,8,1, not \"" +
+                             setup.settings.toStdString() + "\"");
+        return false;
+    }
+    setup.slave = o.slave.value_or(preferences.SlaveNo);
+    setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
+    setup.verbose = o.verbose;
+    setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
+    return true;
+}
+
+} // namespace pelmora

@@ -1,0 +1,28 @@
+// What the commands of pelmora-cli share: their error and status lines, and the device a
+// device command talks to.
+#pragma once
+
+#include "cli/cli_options.h"
+#include "cli/device_session.h"
+
+#include <string>
+
+namespace pelmora {
+
+inline constexpr const char* kProgram = "pelmora-cli";
+
+// One line "pelmora-cli: MESSAGE" on standard error; returns the status.
+int Fail(int status, const std::string& message);
+
+// Status lines go to standard error, so standard output holds only data; --quiet drops them.
+void Status(const CliOptions& o, const std::string& line);
+
+// Port numbers stand for the devices the window's port map names.
+void UsePortMap();
+
+// The port, line settings and address: from the command line, else the window's preferences,
+// with port numbers standing for the devices of the window's port map. False, with the message
+// given, when the settings cannot be used.
+bool ResolveDevice(const CliOptions& o, DeviceSetup& setup);
+
+} // namespace pelmora

@@ -1,0 +1,148 @@
+#include "cli/scan_command.h"
+
+#include "cli/bus_scan.h"
+#include "cli/command_support.h"
+#include "cli/device_session.h"
+#include "link/answer_check.h"
+#include "link/char_time.h"
+#include "link/line_settings.h"
+#include "link/network_address.h"
+#include "link/register_map.h"
+#include "link/transaction_engine.h"
+
+#include <iostream>
+#include <optional>
+
+namespace pelmora {
+
+namespace {
+
+// One line of progress, rewritten in place; only on a terminal, so logs stay clean.
+void Progress(bool shown, const std::string& text) {
+    if (shown)
+        std::cerr << "\r" << text << "\x1b[K" << std::flush;
+}
+
+// Whether a command shows its own progress line; the session's own line is turned off.
+bool TakeProgress(DeviceSetup& setup) {
+    const bool shown = setup.progress && !setup.verbose;
+    setup.progress = false;
+    return shown;
+}
+
+Bytes DeviceInfoRequest(int slave) {
+    SettingsModel m;
+    m.SlaveNo = static_cast<std::int16_t>(slave);
+    return BuildReadRequest(m, kDeviceInfoFirst, kDeviceInfoRegisters);
+}
+
+bool OverNetwork(const DeviceSetup& setup) {
+    return IsNetworkPortText(setup.path.toStdString());
+}
+
+// The first wait and the deadline of one try of the device information request.
+ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
+    const long baud = BaudOfSettings(settings);
+    const int charTime = CharTimeFor(baud);
+    const std::size_t length = DeviceInfoRequest(0).size() + 2; // with its CRC
+    const int allowance = OverNetwork(setup) ? setup.networkAllowance : 0;
+    return {FirstWaitFor(charTime, length) + allowance,
+            TryDeadlineFor(charTime, baud, length) + allowance};
+}
+
+// Every address once, the first wait only: a silent address costs one first wait.
+int ScanBus(const CliOptions& o, DeviceSetup setup) {
+    const std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "0-247" : o.slaves).value();
+    const bool shown = TakeProgress(setup);
+    const ScanEstimate one = OneTry(setup, setup.settings.toStdString());
+    const ScanEstimate estimate = EstimateScan(slaves.size(), one.typicalMs, one.boundMs);
+    Status(o, "Scanning " + std::to_string(slaves.size()) + " addresses on " +
+                  setup.path.toStdString() + " at " + setup.settings.toStdString() + ": about " +
+                  DurationText(estimate.typicalMs) + ", at most " + DurationText(estimate.boundMs));
+
+    std::vector<Bytes> requests;
+    for (int slave : slaves)
+        requests.push_back(DeviceInfoRequest(slave));
+    std::vector<FoundPanel> found;
+    const DeviceOutcome outcome =
+        ExchangeOnce(setup, requests, [&](std::size_t i, const Bytes& answer) {
+            const std::string problem = AnswerProblem(requests[i], answer);
+            if (problem.empty())
+                found.push_back(PanelOfAnswer(slaves[i], answer));
+            else if (!answer.empty())
+                std::cerr << kProgram << ": address " << slaves[i] << " answered, not as a panel ("
+                          << problem << ")\n";
+            Progress(shown, "Address " + std::to_string(slaves[i]) + " (" + std::to_string(i + 1) +
+                                " of " + std::to_string(slaves.size()) + "), " +
+                                std::to_string(found.size()) + " found");
+            return true;
+        });
+    Progress(shown, "");
+    if (!outcome.ok)
+        return Fail(kExitDevice, outcome.error);
+    if (o.format == ReportFormat::Json)
+        std::cout << FormatScanJson(found, setup.path.toStdString(), setup.settings.toStdString());
+    else if (!found.empty())
+        std::cout << FormatScanText(found);
+    Status(o, found.empty() ? "No panel answered"
+                            : std::to_string(found.size()) +
+                                  (found.size() == 1 ? " panel answered" : " panels answered"));
+    return found.empty() ? kExitNoneFound : kExitOk;
+}
+
+// The dialog's settings in turn at one address, until the panel answers.
+int Sweep(const CliOptions& o, DeviceSetup setup) {
+    if (OverNetwork(setup))
+        return Fail(kExitUsage, "--sweep tries the settings of a serial line; the line behind " +
+                                    setup.path.toStdString() + " is set at its gateway");
+    const std::vector<std::string> candidates = SweepSettings();
+    const Bytes request = DeviceInfoRequest(setup.slave);
+    long long typical = 0, bound = 0;
+    for (const std::string& settings : candidates) {
+        typical += OneTry(setup, settings).typicalMs;
+        bound += OneTry(setup, settings).boundMs;
+    }
+    Status(o, "Trying " + std::to_string(candidates.size()) + " settings at address " +
+                  std::to_string(setup.slave) + " on " + setup.path.toStdString() +
+                  ": at most about " + DurationText(typical) + " (bound " + DurationText(bound) +
+                  ")");
+    const bool shown = TakeProgress(setup);
+    std::optional<FoundPanel> panel;
+    std::string answered;
+    for (std::size_t i = 0; i < candidates.size() && !panel; ++i) {
+        setup.settings = QString::fromStdString(candidates[i]);
+        Progress(shown, candidates[i] + " (" + std::to_string(i + 1) + " of " +
+                            std::to_string(candidates.size()) + ")");
+        const DeviceOutcome outcome =
+            ExchangeOnce(setup, {request}, [&](std::size_t, const Bytes& answer) {
+                if (AnswerProblem(request, answer).empty()) {
+                    panel = PanelOfAnswer(setup.slave, answer);
+                    answered = candidates[i];
+                }
+                return true;
+            });
+        if (!outcome.ok) {
+            Progress(shown, "");
+            return Fail(kExitDevice, outcome.error);
+        }
+    }
+    Progress(shown, "");
+    if (o.format == ReportFormat::Json)
+        std::cout << FormatSweepJson(panel, setup.path.toStdString(), setup.slave, answered);
+    else if (panel)
+        std::cout << FormatSweepText(answered);
+    if (!panel)
+        Status(o, "No answer at address " + std::to_string(setup.slave) + " at any settings");
+    return panel ? kExitOk : kExitNoneFound;
+}
+
+} // namespace
+
+int Scan(const CliOptions& o) {
+    DeviceSetup setup;
+    if (!ResolveDevice(o, setup))
+        return kExitUsage;
+    return o.sweep ? Sweep(o, setup) : ScanBus(o, setup);
+}
+
+} // namespace pelmora
