@@ -1,6 +1,7 @@
 #include "link/network_port.h"
 
 #include "link/line_settings.h"
+#include "link/mbap.h"
 #include "link/modbus_crc.h"
 
 #include <QTcpSocket>
@@ -13,16 +14,10 @@ namespace pelmora {
 
 namespace {
 
-constexpr std::size_t kMbapHeaderLength = 7; // transaction, protocol, length, unit
 constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
 constexpr std::uint8_t kGatewayTargetSilent = 0x0B;
-constexpr std::size_t kMaxMbapLength = 254; // unit and the largest PDU
 constexpr qint64 kReadChunk = 4096;
-
-std::uint16_t Word(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
 
 QString SocketProblem(const QTcpSocket& socket) {
     switch (socket.error()) {
@@ -44,28 +39,18 @@ QString SocketProblem(const QTcpSocket& socket) {
 Bytes MbapRequest(const Bytes& rtuFrame, std::uint16_t transactionId) {
     if (rtuFrame.size() < 4)
         return {};
-    const std::size_t pdu = rtuFrame.size() - 3; // without address and CRC
-    const std::size_t length = pdu + 1;
-    Bytes out{static_cast<std::uint8_t>(transactionId >> 8),
-              static_cast<std::uint8_t>(transactionId & 0xFF),
-              0,
-              0,
-              static_cast<std::uint8_t>(length >> 8),
-              static_cast<std::uint8_t>(length & 0xFF),
-              rtuFrame[0]};
-    out.insert(out.end(), rtuFrame.begin() + 1, rtuFrame.end() - 2);
-    return out;
+    return MbapFrame(transactionId, Bytes(rtuFrame.begin(), rtuFrame.end() - 2));
 }
 
 Bytes RtuFromMbap(const Bytes& mbap, std::uint16_t transactionId, std::uint8_t unit,
                   QString& problem) {
-    if (mbap.size() < kMbapHeaderLength + 1 || Word(mbap, 2) != 0) {
+    if (mbap.size() < kMbapHeaderLength + 1 || MbapWord(mbap, 2) != 0) {
         problem = QStringLiteral("an answer that is not Modbus TCP was dropped");
         return {};
     }
-    if (Word(mbap, 0) != transactionId) {
+    if (MbapWord(mbap, 0) != transactionId) {
         problem = QStringLiteral("an answer to transaction %1 was dropped (expected %2)")
-                      .arg(Word(mbap, 0))
+                      .arg(MbapWord(mbap, 0))
                       .arg(transactionId);
         return {};
     }
@@ -210,9 +195,9 @@ void NetworkPort::OnReadyRead() {
 }
 
 void NetworkPort::TakeMbapFrames() {
-    while (inbound_.size() >= kMbapHeaderLength) {
-        const std::size_t length = Word(inbound_, 4);
-        if (length < 2 || length > kMaxMbapLength) {
+    for (;;) {
+        const long whole = MbapFrameLength(inbound_);
+        if (whole < 0) {
             // The stream has lost its framing; only a new connection finds it again.
             problem_ = QStringLiteral("connection to %1 dropped: not a Modbus TCP answer")
                            .arg(QString::fromStdString(HostAndPort(address_)));
@@ -220,8 +205,7 @@ void NetworkPort::TakeMbapFrames() {
             socket_->abort();
             return;
         }
-        const std::size_t whole = kMbapHeaderLength - 1 + length;
-        if (inbound_.size() < whole)
+        if (whole == 0 || inbound_.size() < static_cast<std::size_t>(whole))
             return;
         const Bytes mbap(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));

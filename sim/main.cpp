@@ -1,6 +1,7 @@
 // pelmora-sim: the simulated annunciator on a pseudo-terminal or a TCP port. This file is the
 // line loop: options, files, the pseudo-terminal or socket, pacing and signals. The slave logic
 // is in annunciator_slave.
+#include "link/mbap.h"
 #include "link/modbus_crc.h"
 #include "sim/annunciator_slave.h"
 #include "sim/sim_options.h"
@@ -272,15 +273,7 @@ Bytes MbapOfRtu(const Bytes& request, Bytes answer) {
     } else {
         answer.resize(answer.size() - 2);
     }
-    const auto length = static_cast<std::uint16_t>(answer.size());
-    Bytes adu{request[0],
-              request[1],
-              0,
-              0,
-              static_cast<std::uint8_t>(length >> 8),
-              static_cast<std::uint8_t>(length & 0xFF)};
-    adu.insert(adu.end(), answer.begin(), answer.end());
-    return adu;
+    return MbapFrame(MbapWord(request, 0), answer);
 }
 
 // The length of the MBAP frame at the start of `rx`: 0 while its header is incomplete, -1 when
@@ -288,10 +281,9 @@ Bytes MbapOfRtu(const Bytes& request, Bytes answer) {
 long MbapLength(const Bytes& rx) {
     if (rx.size() < 6)
         return 0;
-    const long length = (rx[4] << 8) | rx[5];
-    if (rx[2] != 0 || rx[3] != 0 || length < 2 || length > 254)
+    if (MbapWord(rx, 2) != 0)
         return -1;
-    return 6 + length;
+    return MbapFrameLength(rx);
 }
 
 class Line {

@@ -3,6 +3,7 @@
 // gateway that misbehaves on purpose.
 #pragma once
 
+#include "link/mbap.h"
 #include "tests/support/register_peer.h"
 
 #include <modbus.h>
@@ -200,13 +201,7 @@ private:
         std::uint16_t id = static_cast<std::uint16_t>(head[0] << 8 | head[1]);
         if (fault == GatewayFault::WrongTransaction)
             ++id;
-        Bytes out{static_cast<std::uint8_t>(id >> 8),
-                  static_cast<std::uint8_t>(id & 0xFF),
-                  0,
-                  0,
-                  static_cast<std::uint8_t>(answer.size() >> 8),
-                  static_cast<std::uint8_t>(answer.size() & 0xFF)};
-        out.insert(out.end(), answer.begin(), answer.end());
+        const Bytes out = MbapFrame(id, answer);
         if (fault == GatewayFault::Delay)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
         if (fault == GatewayFault::DropMidAnswer) {
