@@ -27,6 +27,16 @@ bool SameBytes(const Bytes& a, const Bytes& b, std::size_t from, std::size_t to)
 
 } // namespace
 
+std::size_t ExpectedAnswerLength(const Bytes& request) {
+    if (request.size() < 6)
+        return 0;
+    if (request[1] == kReadHoldingRegisters)
+        return kReadHeaderAndCrc + 2 * static_cast<std::size_t>(request[4] << 8 | request[5]);
+    if (request[1] == kWriteMultipleRegisters)
+        return kWriteEchoLength;
+    return 0;
+}
+
 std::string AnswerProblem(const Bytes& request, const Bytes& rx) {
     if (rx.empty())
         return "no answer";
@@ -44,7 +54,7 @@ std::string AnswerProblem(const Bytes& request, const Bytes& rx) {
         return "answer for another request";
     if (request[1] == kReadHoldingRegisters) {
         const std::size_t quantity = static_cast<std::size_t>(request[4] << 8 | request[5]);
-        if (rx[2] != 2 * quantity || rx.size() != kReadHeaderAndCrc + 2 * quantity)
+        if (rx[2] != 2 * quantity || rx.size() != ExpectedAnswerLength(request))
             return "answer for another request";
         return {};
     }

@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxResponseLength = 256;
 inline constexpr const char* kWrongCrc = "wrong CRC";
 inline constexpr const char* kExceptionPrefix = "exception ";
 
+// The length of a whole answer to `request` (sent without its CRC): a read's header, data and
+// CRC, a write's echo. 0 when the function gives no length to expect.
+std::size_t ExpectedAnswerLength(const Bytes& request);
+
 // Empty when `rx` answers `request` (sent without its CRC) as a panel that took it would:
 // for a read, its address, function 3, twice the quantity as byte count and the length that
 // follows from it; for a write, the echo of address, function 16, first register and quantity.

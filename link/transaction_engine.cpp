@@ -1,7 +1,6 @@
 #include "link/transaction_engine.h"
 
 #include "link/answer_check.h"
-#include "link/register_map.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -49,17 +48,6 @@ int TryDeadlineFor(int charTime, long baud, std::size_t frameLength) {
                                        : (4LL * charTime * maxChars + 13) / 14;
     const long long ms = FirstWaitFor(charTime, frameLength) + frameMs + std::max(charTime, 1);
     return static_cast<int>(std::min(ms, 0x7FFFFFFFLL));
-}
-
-std::size_t ExpectedAnswerLength(const Bytes& request) {
-    constexpr std::size_t kReadHeaderAndCrc = 5; // address, function, byte count, CRC
-    if (request.size() < 6)
-        return 0;
-    if (request[1] == kReadHoldingRegisters)
-        return kReadHeaderAndCrc + 2 * static_cast<std::size_t>(request[4] << 8 | request[5]);
-    if (request[1] == kWriteMultipleRegisters)
-        return kWriteEchoLength;
-    return 0;
 }
 
 QString TraceHex(std::uint8_t byte) {

@@ -64,10 +64,6 @@ int FirstWaitFor(int charTime, std::size_t frameLength);
 // characters are reckoned from `CharTime`, as the first wait reckons them.
 int TryDeadlineFor(int charTime, long baud, std::size_t frameLength);
 
-// The length of a whole answer to `request` (sent without its CRC): a read's header, data and
-// CRC, a write's echo. 0 when the function gives no length to expect.
-std::size_t ExpectedAnswerLength(const Bytes& request);
-
 // Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
 QString TraceHex(std::uint8_t byte);
 
