@@ -36,7 +36,15 @@ std::optional<CliCommand> CommandOf(const std::string& word) {
         return CliCommand::Ports;
     if (word == "scan")
         return CliCommand::Scan;
+    if (word == "backup")
+        return CliCommand::Backup;
+    if (word == "drift")
+        return CliCommand::Drift;
     return std::nullopt;
+}
+
+std::string CommandName(CliCommand command) {
+    return command == CliCommand::Backup ? "backup" : "drift";
 }
 
 bool Fail(std::string& error, const std::string& message) {
@@ -133,9 +141,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption format("format", {}, "FORMAT");
     const QCommandLineOption map("map", {}, "COMn=PATH");
     const QCommandLineOption unmap("unmap", {}, "COMn");
+    const QCommandLineOption against("against", {}, "DIR");
     QCommandLineParser parser;
     parser.addOptions({help, version, verbose, quiet, verify, sweep, port, settings, slave, slaves,
-                       timeout, output, input, format, map, unmap});
+                       timeout, output, input, format, map, unmap, against});
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -164,6 +173,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     out.settings = text(settings);
     out.output = text(output);
     out.input = text(input);
+    out.against = text(against);
     if (parser.isSet(port) && out.port.empty())
         return Fail(error, "--port needs COM1 to COM8 or a device path");
     if (parser.isSet(timeout)) {
@@ -212,7 +222,34 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     out.files = positional;
 
     const bool scan = out.command == CliCommand::Scan;
-    const bool device = out.command == CliCommand::Read || out.command == CliCommand::Write || scan;
+    const bool siteCommand = out.command == CliCommand::Backup || out.command == CliCommand::Drift;
+    const bool write = out.command == CliCommand::Write;
+    // A site file: backup's and drift's one argument, and write's to many panels.
+    if ((siteCommand || write) && !out.files.empty()) {
+        out.site = out.files.front();
+        out.files.erase(out.files.begin());
+        if (!out.files.empty())
+            return Fail(error, "too many arguments");
+        if (write &&
+            (parser.isSet(slaves) || !out.port.empty() || !out.settings.empty() || out.slave))
+            return Fail(error, "write to a site takes the ports and addresses from the site "
+                               "file, not --port, --settings, --slave or --slaves");
+    }
+    if (siteCommand) {
+        if (out.site.empty())
+            return Fail(error, CommandName(out.command) + " needs a site file");
+        if (!out.port.empty() || !out.settings.empty() || out.slave || parser.isSet(slaves))
+            return Fail(error, "the site file gives the ports, settings and addresses; " +
+                                   CommandName(out.command) +
+                                   " takes no --port, --settings, --slave or --slaves");
+        if (out.command == CliCommand::Backup && out.output.empty())
+            return Fail(error, "backup needs -o DIR, the folder for the saved files");
+        if (out.command == CliCommand::Drift && out.against.empty())
+            return Fail(error, "drift needs --against DIR, the folder of saved files");
+    }
+    if (out.command != CliCommand::Drift && parser.isSet(against))
+        return Fail(error, "--against goes with drift only");
+    const bool device = out.command == CliCommand::Read || write || scan || siteCommand;
     const std::size_t filesWanted = out.command == CliCommand::Show   ? 1
                                     : out.command == CliCommand::Diff ? 2
                                                                       : 0;
@@ -224,8 +261,15 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (!device && (!out.port.empty() || !out.settings.empty() || out.slave || out.timeout))
         return Fail(error,
                     "--port, --settings, --slave and --timeout go with read, write and scan only");
-    if (!scan && (parser.isSet(slaves) || out.sweep))
+    if (write && parser.isSet(slaves) && out.slave)
+        return Fail(error, "write takes --slave N or --slaves RANGE, not both");
+    if (write && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
+        return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"" +
+                               out.slaves + "\"");
+    if (!scan && !write && (parser.isSet(slaves) || out.sweep))
         return Fail(error, "--slaves and --sweep go with scan only");
+    if (write && out.sweep)
+        return Fail(error, "--sweep goes with scan only");
     if (scan && out.sweep && (!out.slave || parser.isSet(slaves) || !out.settings.empty()))
         return Fail(error, "scan --sweep needs --slave N, and tries the settings itself");
     if (scan && !out.sweep && out.slave)
@@ -233,8 +277,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (scan && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
         return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" +
                                out.slaves + "\"");
-    if (out.command != CliCommand::Read && parser.isSet(output))
-        return Fail(error, "-o goes with read only");
+    if (out.command != CliCommand::Read && out.command != CliCommand::Backup &&
+        parser.isSet(output))
+        return Fail(error, "-o goes with read and backup only");
     if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
         return Fail(error, "-i and --verify go with write only");
     if (out.command == CliCommand::Read && out.output.empty())
@@ -249,9 +294,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (scan && parser.isSet(format) && out.format != ReportFormat::Text &&
         out.format != ReportFormat::Json)
         return Fail(error, "scan gives text or json only");
+    if (out.command == CliCommand::Drift && !diffFormat)
+        return Fail(error, "drift gives text or json only");
     if (out.command != CliCommand::Show && out.command != CliCommand::Diff && !scan &&
-        parser.isSet(format))
-        return Fail(error, "--format goes with show, diff and scan only");
+        out.command != CliCommand::Drift && parser.isSet(format))
+        return Fail(error, "--format goes with show, diff, scan and drift only");
     if (IsNetworkPortText(out.port)) {
         std::string why;
         if (!ParseNetworkAddress(out.port, &why))
@@ -290,9 +337,20 @@ Commands:
   scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]
                         try the baud rates and parities of the window's communication settings
                         at address N and print the settings the panel answers at
+  backup SITE -o DIR [--timeout MS] [-q]
+                        read every panel the site file lists and save each as DIR/NAME.dat,
+                        with DIR/summary.json; the buses side by side, the panels of one bus
+                        one after another
+  drift SITE --against DIR [--format text|json] [--timeout MS] [-q]
+                        read every panel of the site and list the settings that differ from
+                        its file DIR/NAME.dat (saved -> panel)
+  write -i FILE.dat --slaves RANGE [--port PORT] [--settings S] [--verify] [-q]
+  write -i FILE.dat SITE [--verify] [--timeout MS] [-q]
+                        write one settings file to many panels in turn, one result line each
 
 Options:
-  -o, --output FILE     read: the settings file to save; - writes it to standard output
+  -o, --output FILE     read: the settings file to save; - writes it to standard output;
+                        backup: the folder for the saved files (made when missing)
   -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
                         /dev/ttyUSB7), a device path such as /dev/ttyS0, or a network
@@ -301,11 +359,14 @@ Options:
                         the unit id); an IPv6 host goes in brackets
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
-  --slaves RANGE        scan: addresses such as 1-247, 3,17 or 1-20,100
+  --slaves RANGE        scan, write: addresses such as 1-247, 3,17 or 1-20,100
+  --against DIR         drift: the folder of the saved files (as backup -o made it)
   --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)
   --timeout MS          network ports: time added to the first wait of every try for the
-                        network and the gateway, in ms (default 1000)
+                        network and the gateway, in ms (default 1000); scan: one fixed wait
+                        of MS for every address instead of the short wait and late-answer
+                        checks
   --map COMn=PATH       ports: COMn stands for PATH from now on, here and in the Pelmora
                         window: a device (/dev/ttyACM0), its stable name under
                         /dev/serial/by-id, or a network port (rtu-tcp://HOST:PORT,
@@ -314,7 +375,8 @@ Options:
   --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
-  --format FORMAT       show: text (default), csv, html or json; diff and scan: text or json
+  --format FORMAT       show: text (default), csv, html or json; diff, scan and drift: text
+                        or json
                         (the JSON is described in man pelmora-cli)
   -v, --verbose         print every frame sent and received in hexadecimal with its time
   -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show
@@ -330,11 +392,14 @@ Settings files must be regular files: a folder, a device or a named pipe is refu
 file is read no further than its first MiB.
 
 Exit status:
-  0  success; diff: the files hold the same settings; scan: a panel answered
+  0  success; diff: the files hold the same settings; scan: a panel answered; backup: every
+     panel was saved; drift: no panel differs from its file
   1  the panel did not answer or refused, the port cannot be opened, or --verify found a
-     difference; diff: the files differ; scan: no panel answered
+     difference; diff: the files differ; scan: no panel answered; backup and write to many
+     panels: a panel failed (the others are done); drift: a panel differs, or it or its
+     saved file cannot be read
   2  the command line was not understood
-  3  a settings file is invalid or cannot be read or written, standard output cannot be
+  3  a settings file or site file is invalid or cannot be read or written, standard output cannot be
      written (a full disk, a closed pipe, a file size limit), or the port map cannot be
      stored
 )";

@@ -9,7 +9,7 @@
 
 namespace pelmora {
 
-enum class CliCommand { None, Read, Write, Show, Diff, Ports, Scan };
+enum class CliCommand { None, Read, Write, Show, Diff, Ports, Scan, Backup, Drift };
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
@@ -39,7 +39,9 @@ struct CliOptions {
     bool sweep = false;         // scan: the line settings at one address instead
     std::optional<int> timeout; // ms a network port adds to the first wait of a try
     std::string input;          // write -i
-    std::string output;         // read -o; "-" for standard output
+    std::string output;         // read -o; "-" for standard output; backup: the folder
+    std::string site;           // backup, drift and write: the site file
+    std::string against;        // drift: the folder of saved files
     bool verify = false;
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two

@@ -8,7 +8,10 @@
 #include "link/register_map.h"
 #include "link/transaction_engine.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTime>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -186,6 +189,69 @@ DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
     const bool ok = WriteSettingsCommand(m, session.Link(), session.Hooks());
     return session.Outcome(ok);
+}
+
+DeviceOutcome Converse(const DeviceSetup& setup,
+                       const std::function<std::optional<PacedStep>(long long)>& next,
+                       const std::function<bool(long long, std::uint8_t)>& received,
+                       const std::function<int(long long)>& more) {
+    MappedPort port;
+    port.Serial().RThreshold = 1;
+    port.Serial().InputLen = 0;
+    port.SetCommPort(setup.commPort);
+    port.SetSettings(setup.settings);
+    port.KeepEarlierAnswers(true);
+    if (CommResult failed = port.SetPortOpen(true))
+        return {false,
+                {},
+                "cannot open " + setup.path.toStdString() + ": " +
+                    OpenProblem(failed->Number, failed->Description, setup.path).toStdString()};
+
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    bool waiting = false;
+    Bytes heard; // for --verbose
+    const auto endWait = [&] {
+        waiting = false;
+        timer.stop();
+        loop.quit();
+    };
+    port.SetByteReceived([&](std::uint8_t byte) {
+        heard.push_back(byte);
+        if (received(clock.elapsed(), byte) && waiting)
+            endWait();
+    });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        port.DeliverPending(); // bytes that came in time are no silence
+        if (!waiting)
+            return;
+        if (const int ms = more(clock.elapsed()); ms > 0)
+            timer.start(ms);
+        else
+            endWait();
+    });
+    while (const std::optional<PacedStep> step = next(clock.elapsed())) {
+        if (step->request) {
+            if (setup.verbose)
+                Line(Now() + " tx" + HexFrame(WithCrc(*step->request)) + "\n");
+            (void)port.Output(WithCrc(*step->request)); // a refused frame is a silent address
+        }
+        waiting = true;
+        timer.start(std::max(1, step->waitMs));
+        while (waiting)
+            loop.exec();
+        if (setup.verbose && !heard.empty()) {
+            Line(Now() + " rx" + HexFrame(heard) + "\n");
+            heard.clear();
+        }
+    }
+    port.SetByteReceived({});
+    port.SetPortOpen(false);
+    return {true, {}, {}};
 }
 
 } // namespace pelmora

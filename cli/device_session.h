@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,22 @@ DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup);
 // opened.
 DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& requests,
                            const std::function<bool(std::size_t, const Bytes&)>& answer);
+
+// One step of a conversation at its own pace: a request (without its CRC; none: only listen)
+// and how long to wait after it.
+struct PacedStep {
+    std::optional<Bytes> request;
+    int waitMs = 0;
+};
+
+// A conversation on one opening of the port that keeps every byte, also those that come after
+// their step's wait, for the bus scan. `next` names each step (none: the end); each received byte
+// goes to `received`, which returns true to end the wait at once; when a wait runs out, `more`
+// says how much longer to wait (0: the step is over). Times are ms since the start. Not ok only
+// when the port cannot be opened.
+DeviceOutcome Converse(const DeviceSetup& setup,
+                       const std::function<std::optional<PacedStep>(long long)>& next,
+                       const std::function<bool(long long, std::uint8_t)>& received,
+                       const std::function<int(long long)>& more);
 
 } // namespace pelmora

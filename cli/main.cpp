@@ -7,6 +7,7 @@
 #include "cli/report_json.h"
 #include "cli/scan_command.h"
 #include "cli/settings_report.h"
+#include "cli/site_commands.h"
 #include "storage/preferences.h"
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"
@@ -118,6 +119,8 @@ int Write(const CliOptions& o) {
     const LoadedFile file = LoadFile(o.input);
     if (file.status != kExitOk)
         return file.status;
+    if (!o.site.empty() || !o.slaves.empty())
+        return WriteMany(o, file.values);
     DeviceSetup setup;
     if (!ResolveDevice(o, setup))
         return kExitUsage;
@@ -135,12 +138,7 @@ int Write(const CliOptions& o) {
     if (!read.ok)
         return Fail(kExitDevice, "verify: " + read.error);
     const SettingsFileValues written = TakeSettingsFileValues(m, false);
-    SettingsFileValues found = TakeSettingsFileValues(panel, false);
-    // Only what was written is compared: the general settings and the file's points.
-    found.WindowCount = written.WindowCount;
-    found.SetAll = written.SetAll;
-    const std::vector<SettingDifference> differences =
-        DiffSettings(written, found, ReportPointCount(written));
+    const std::vector<SettingDifference> differences = WrittenDifferences(written, panel);
     if (panel.WindowCount != written.WindowCount)
         std::cerr << kProgram << ": note: the panel has " << panel.WindowCount
                   << " alarm windows, the file " << written.WindowCount << "\n";
@@ -186,6 +184,10 @@ int RunCommand(int argc, char** argv, CliCommand& command) {
         return Ports(o);
     case CliCommand::Scan:
         return Scan(o);
+    case CliCommand::Backup:
+        return Backup(o);
+    case CliCommand::Drift:
+        return Drift(o);
     case CliCommand::None:
         break;
     }
@@ -254,7 +256,8 @@ int main(int argc, char** argv) {
     CliCommand command = CliCommand::None;
     const int status = RunCommand(argc, argv, command);
     const bool failed =
-        status != kExitOk && !(command == CliCommand::Diff && status == kExitDiffer);
+        status != kExitOk &&
+        !((command == CliCommand::Diff || command == CliCommand::Drift) && status == kExitDiffer);
     if (const std::optional<std::string> notice = PreferencesResetNotice())
         std::cerr << kProgram << ": " << *notice << "\n";
     const int final = CheckStandardOutput(out, status, failed);

@@ -50,36 +50,53 @@ ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
             TryDeadlineFor(charTime, baud, length) + allowance};
 }
 
-// Every address once, the first wait only: a silent address costs one first wait.
+// Every address once with a short wait, late answers chased (see FastScan); with --timeout
+// one fixed wait an address.
 int ScanBus(const CliOptions& o, DeviceSetup setup) {
     const std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "0-247" : o.slaves).value();
     const bool shown = TakeProgress(setup);
-    const ScanEstimate one = OneTry(setup, setup.settings.toStdString());
-    const ScanEstimate estimate = EstimateScan(slaves.size(), one.typicalMs, one.boundMs);
+    const ScanWaits waits = FastScanWaits(BaudOfSettings(setup.settings.toStdString()),
+                                          OverNetwork(setup), setup.networkAllowance, o.timeout);
+    const ScanEstimate estimate = EstimateFastScan(slaves.size(), waits);
     Status(o, "Scanning " + std::to_string(slaves.size()) + " addresses on " +
                   setup.path.toStdString() + " at " + setup.settings.toStdString() + ": about " +
                   DurationText(estimate.typicalMs) + ", at most " + DurationText(estimate.boundMs));
 
-    std::vector<Bytes> requests;
-    for (int slave : slaves)
-        requests.push_back(DeviceInfoRequest(slave));
-    std::vector<FoundPanel> found;
-    const DeviceOutcome outcome =
-        ExchangeOnce(setup, requests, [&](std::size_t i, const Bytes& answer) {
-            const std::string problem = AnswerProblem(requests[i], answer);
-            if (problem.empty())
-                found.push_back(PanelOfAnswer(slaves[i], answer));
-            else if (!answer.empty())
-                std::cerr << kProgram << ": address " << slaves[i] << " answered, not as a panel ("
-                          << problem << ")\n";
-            Progress(shown, "Address " + std::to_string(slaves[i]) + " (" + std::to_string(i + 1) +
-                                " of " + std::to_string(slaves.size()) + "), " +
-                                std::to_string(found.size()) + " found");
-            return true;
-        });
+    FastScan scan(slaves, waits);
+    int swept = -1; // the address whose first turn just ended
+    const DeviceOutcome outcome = Converse(
+        setup,
+        [&](long long now) -> std::optional<PacedStep> {
+            if (swept >= 0)
+                Progress(shown, "Address " + std::to_string(swept) + " (" +
+                                    std::to_string(scan.Swept()) + " of " +
+                                    std::to_string(slaves.size()) + "), " +
+                                    std::to_string(scan.Answers().size()) + " found");
+            const std::optional<ScanStep> step = scan.Next(now);
+            if (!step)
+                return std::nullopt;
+            swept = step->firstAsk ? step->slave : -1;
+            if (step->slave < 0)
+                return PacedStep{std::nullopt, step->waitMs};
+            return PacedStep{DeviceInfoRequest(step->slave), step->waitMs};
+        },
+        [&](long long now, std::uint8_t byte) {
+            scan.Received(now, byte);
+            return scan.Answered();
+        },
+        [&](long long now) { return scan.WaitOver(now); });
     Progress(shown, "");
     if (!outcome.ok)
         return Fail(kExitDevice, outcome.error);
+    std::vector<FoundPanel> found;
+    for (const auto& [slave, answer] : scan.Answers()) {
+        const std::string problem = AnswerProblem(DeviceInfoRequest(slave), answer);
+        if (problem.empty())
+            found.push_back(PanelOfAnswer(slave, answer));
+        else
+            std::cerr << kProgram << ": address " << slave << " answered, not as a panel ("
+                      << problem << ")\n";
+    }
     if (o.format == ReportFormat::Json)
         std::cout << FormatScanJson(found, setup.path.toStdString(), setup.settings.toStdString());
     else if (!found.empty())

@@ -55,6 +55,7 @@ CommResult MappedPort::SetPortOpen(bool open) {
     (void)network_->SetCommPort(serial_.CommPort());
     (void)network_->SetSettings(serial_.Settings());
     network_->SetByteReceived(byteReceived_);
+    network_->KeepEarlierAnswers(keepEarlier_);
     return network_->SetPortOpen(true);
 }
 

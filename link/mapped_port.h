@@ -36,6 +36,9 @@ public:
     QString LinkProblem() const override { return Active().LinkProblem(); }
     bool OverNetwork() const override { return Active().OverNetwork(); }
 
+    // Modbus TCP passes on answers to earlier requests too (see NetworkPort).
+    void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
+
 private:
     const LinkPort& Active() const;
     LinkPort& Active();
@@ -43,6 +46,7 @@ private:
     SerialPort serial_;
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
     std::function<void(std::uint8_t)> byteReceived_;
+    bool keepEarlier_ = false;
 };
 
 } // namespace pelmora

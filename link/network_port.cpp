@@ -209,7 +209,8 @@ void NetworkPort::TakeMbapFrames() {
             return;
         const Bytes mbap(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
-        const Bytes rtu = RtuFromMbap(mbap, transactionId_, unit_, problem_);
+        const Bytes rtu = keepEarlier_ ? RtuFromMbap(mbap, MbapWord(mbap, 0), 0, problem_)
+                                       : RtuFromMbap(mbap, transactionId_, unit_, problem_);
         input_.insert(input_.end(), rtu.begin(), rtu.end());
     }
 }

@@ -50,6 +50,10 @@ public:
     QString LinkProblem() const override { return problem_; }
     bool OverNetwork() const override { return true; }
 
+    // Modbus TCP: pass on answers to earlier requests too, rather than dropping them; for a
+    // listener that tells answers apart by their slave address, as a bus scan does.
+    void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
+
 private:
     void Connect();
     void Send();
@@ -70,6 +74,7 @@ private:
     std::deque<std::uint8_t> input_; // RTU bytes for the receiver, in order
     std::function<void(std::uint8_t)> byteReceived_;
     QString problem_;
+    bool keepEarlier_ = false;
 };
 
 } // namespace pelmora

@@ -33,7 +33,7 @@ private slots:
                                           "3        RTU-01 PELSIM  0.9       40\n"
                                           "17       RTU-01 PELSIM  0.9       40\n"));
         const QRegularExpression estimate(
-            "^Scanning 20 addresses on .* at 19200,e,8,1: about 1\\.5 s, at most ([0-9.]+) s\n");
+            "^Scanning 20 addresses on .* at 19200,e,8,1: about 0\\.7 s, at most ([0-9.]+) s\n");
         const QRegularExpressionMatch first = estimate.match(scan.err);
         QVERIFY2(first.hasMatch(), qPrintable(scan.err));
         QVERIFY2(scan.err.endsWith(QStringLiteral("\n2 panels answered\n")), qPrintable(scan.err));
@@ -57,6 +57,49 @@ private slots:
         QCOMPARE(none.status, 1);
         QCOMPARE(none.out, QString());
         QVERIFY2(none.err.endsWith(QStringLiteral("\nNo panel answered\n")), qPrintable(none.err));
+    }
+
+    // Panels that answer late are still found, each exactly once, on a pseudo-terminal and
+    // behind a serial device server or a gateway.
+    void findsLatePanels_data() {
+        QTest::addColumn<QString>("framing"); // empty: a pseudo-terminal
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("late");
+        for (const char* late : {"0", "40", "120", "250"})
+            QTest::addRow("line, %s ms late", late) << QString() << QString() << late;
+        QTest::newRow("device server, 250 ms late") << "rtu"
+                                                    << "rtu-tcp"
+                                                    << "250";
+        QTest::newRow("gateway, 120 ms late") << "mbap"
+                                              << "modbus-tcp"
+                                              << "120";
+    }
+    void findsLatePanels() {
+        QFETCH(QString, framing);
+        QFETCH(QString, scheme);
+        QFETCH(QString, late);
+        const QStringList panels{"--slave", "3,17", "--fault-late", late};
+        std::unique_ptr<Sim> line;
+        QProcess tcp;
+        QString port;
+        if (framing.isEmpty()) {
+            line = std::make_unique<Sim>(panels);
+            QVERIFY(line->Ready());
+            port = line->Link();
+        } else {
+            tcp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            tcp.start(kSim, QStringList{"--listen", "0", "--framing", framing} + panels);
+            while (!tcp.canReadLine() && tcp.waitForReadyRead(10000)) {
+            }
+            port = scheme + "://" + QString::fromLatin1(tcp.readLine()).trimmed().mid(6);
+        }
+        const Run scan = RunCli({"scan", "--port", port, "--slaves", "1-30", "-q"});
+        tcp.terminate();
+        tcp.waitForFinished(5000);
+        QVERIFY2(scan.status == 0, qPrintable(scan.err));
+        QCOMPARE(scan.out, QStringLiteral("Address  Description    Firmware  Windows\n"
+                                          "3        RTU-01 PELSIM  1.4       16\n"
+                                          "17       RTU-01 PELSIM  1.4       16\n"));
     }
 
     // The same bus behind a serial device server and behind a Modbus TCP gateway.

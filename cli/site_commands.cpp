@@ -1,0 +1,336 @@
+#include "cli/site_commands.h"
+
+#include "cli/bus_scan.h"
+#include "cli/command_support.h"
+#include "cli/device_session.h"
+#include "cli/report_json.h"
+#include "cli/site_run.h"
+#include "link/network_address.h"
+#include "storage/preferences.h"
+#include "storage/settings_file.h"
+#include "storage/whole_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace pelmora {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string Seconds(long long ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000);
+    return text;
+}
+
+bool OnTerminal(const CliOptions& o) {
+    return !o.quiet && ::isatty(STDERR_FILENO) != 0;
+}
+
+void Progress(bool shown, const std::string& text) {
+    if (shown)
+        std::cerr << "\r" << text << "\x1b[K" << std::flush;
+}
+
+// The site's panels with their devices; empty, with the message given, when the site file
+// cannot be used.
+struct Site {
+    int status = kExitOk;
+    std::vector<SiteDevice> devices;
+};
+Site LoadSiteDevices(const CliOptions& o) {
+    const SiteLoad site = LoadSite(o.site);
+    if (!site.error.empty())
+        return {Fail(kExitBadFile, site.error), {}};
+    SettingsModel preferences;
+    LoadPreferences(preferences);
+    UsePortMap();
+    return {kExitOk, SiteDevices(site.panels, preferences.CommSettings,
+                                 o.timeout.value_or(kDefaultNetworkAllowance))};
+}
+
+// Reads the whole site, with a progress line on a terminal; `done` as for ReadSite.
+std::vector<SiteRead> ReadWithProgress(const CliOptions& o, const std::string& what,
+                                       const std::vector<SiteDevice>& devices,
+                                       const std::function<void(SiteRead&)>& done) {
+    const bool shown = OnTerminal(o);
+    std::size_t finished = 0, failed = 0;
+    Status(o, what + " " + std::to_string(devices.size()) + " panels on " +
+                  std::to_string(BusCount(devices)) + " buses");
+    std::vector<SiteRead> reads = ReadSite(devices, [&](SiteRead& r) {
+        ++finished;
+        failed += r.outcome.ok ? 0 : 1;
+        if (done)
+            done(r);
+        Progress(shown, std::to_string(finished) + " of " + std::to_string(devices.size()) +
+                            " panels read" +
+                            (failed ? ", " + std::to_string(failed) + " failed" : std::string()));
+    });
+    Progress(shown, "");
+    return reads;
+}
+
+std::string Name(const SiteRead& r) {
+    return r.device->panel.name;
+}
+
+SettingsFileValues Values(const SettingsModel& m) {
+    return TakeSettingsFileValues(m, false);
+}
+
+} // namespace
+
+std::vector<SettingDifference> WrittenDifferences(const SettingsFileValues& written,
+                                                  const SettingsModel& panel) {
+    SettingsFileValues found = Values(panel);
+    // Only what was written is compared: the general settings and the file's points.
+    found.WindowCount = written.WindowCount;
+    found.SetAll = written.SetAll;
+    return DiffSettings(written, found, ReportPointCount(written));
+}
+
+int Backup(const CliOptions& o) {
+    const Site site = LoadSiteDevices(o);
+    if (site.status != kExitOk)
+        return site.status;
+    const QString dir = Q(o.output);
+    if (!QDir().mkpath(dir))
+        return Fail(kExitBadFile, "cannot make the folder " + o.output);
+    QElapsedTimer clock;
+    clock.start();
+    const QString started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    std::vector<std::string> saveErrors(site.devices.size());
+    std::vector<SiteRead> reads = ReadWithProgress(o, "Backing up", site.devices, [&](SiteRead& r) {
+        if (!r.outcome.ok)
+            return;
+        const std::string path = QDir(dir).filePath(Q(Name(r) + ".dat")).toStdString();
+        const std::string error = SaveFileAtomically(path, FormatSettingsFile(Values(r.model)));
+        if (!error.empty())
+            saveErrors[static_cast<std::size_t>(r.device - site.devices.data())] =
+                "cannot write " + path + ": " + error;
+    });
+
+    QJsonArray panels;
+    std::vector<std::string> failed;
+    bool unwritable = false;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const SiteRead& r = reads[i];
+        const SitePanel& p = r.device->panel;
+        const bool saved = r.outcome.ok && saveErrors[i].empty();
+        const std::string error = !r.outcome.ok ? r.outcome.error : saveErrors[i];
+        QJsonObject entry{{"name", Q(p.name)},
+                          {"port", Q(p.port)},
+                          {"bus", r.device->setup.path},
+                          {"settings", r.device->setup.settings},
+                          {"slave", p.slave},
+                          {"ok", saved},
+                          {"ms", r.ms},
+                          {"file", saved ? QJsonValue(Q(p.name + ".dat")) : QJsonValue()},
+                          {"error", saved ? QJsonValue() : QJsonValue(Q(error))}};
+        if (r.outcome.ok) {
+            const FoundPanel id = PanelOfModel(p.slave, r.model);
+            entry["identity"] = QJsonObject{{"description", Q(id.description)},
+                                            {"firmware", Q(id.firmware)},
+                                            {"windows", id.windows}};
+            Status(o, p.name + "  " + (saved ? "saved" : "NOT SAVED") + "  " + Seconds(r.ms) +
+                          "  " + id.description + " " + id.firmware + ", " +
+                          std::to_string(id.windows) + " windows");
+        } else {
+            entry["identity"] = QJsonValue();
+        }
+        if (!saved) {
+            failed.push_back(p.name);
+            unwritable = unwritable || r.outcome.ok;
+            Fail(kExitDevice, p.name + ": " + error);
+        }
+        panels.append(entry);
+    }
+    const long long total = clock.elapsed();
+    const QJsonObject summary{{"site", Q(o.site)},
+                              {"started", started},
+                              {"ms", total},
+                              {"saved", static_cast<int>(reads.size() - failed.size())},
+                              {"failed", static_cast<int>(failed.size())},
+                              {"panels", panels}};
+    const std::string summaryPath =
+        QDir(dir).filePath(QStringLiteral("summary.json")).toStdString();
+    if (const std::string error = SaveFileAtomically(
+            summaryPath, QJsonDocument(summary).toJson(QJsonDocument::Indented).toStdString());
+        !error.empty())
+        return Fail(kExitBadFile, "cannot write " + summaryPath + ": " + error);
+    std::string line = "Backup: " + std::to_string(reads.size() - failed.size()) + " of " +
+                       std::to_string(reads.size()) + " panels saved in " + o.output + " (" +
+                       Seconds(total) + ")";
+    if (!failed.empty()) {
+        line += "; failed:";
+        for (const std::string& name : failed)
+            line += " " + name;
+    }
+    Status(o, line);
+    if (unwritable)
+        return kExitBadFile;
+    return failed.empty() ? kExitOk : kExitDevice;
+}
+
+int Drift(const CliOptions& o) {
+    const Site site = LoadSiteDevices(o);
+    if (site.status != kExitOk)
+        return site.status;
+    const std::vector<SiteRead> reads = ReadWithProgress(o, "Checking", site.devices, {});
+    QJsonArray panels;
+    std::size_t drifted = 0, unreadable = 0;
+    std::string text;
+    for (const SiteRead& r : reads) {
+        const std::string name = Name(r);
+        const std::string saved = QDir(Q(o.against)).filePath(Q(name + ".dat")).toStdString();
+        std::string error;
+        std::vector<SettingDifference> differences;
+        if (!r.outcome.ok) {
+            error = r.outcome.error;
+        } else {
+            const FileRead read = ReadFileStart(saved, kMaxSettingsFileBytes);
+            const SettingsFileLoad load =
+                read.ok ? LoadSettingsText(read.text) : SettingsFileLoad{};
+            if (!read.ok)
+                error = "cannot read " + saved + ": " + read.error;
+            else if (load.outcome != SettingsFileOutcome::Loaded)
+                error = saved + ": " + load.message;
+            else {
+                const SettingsFileValues live = Values(r.model);
+                const int points = std::max(ReportPointCount(load.values), ReportPointCount(live));
+                differences = DiffSettings(load.values, live, points);
+            }
+        }
+        QJsonObject entry{{"name", Q(name)}, {"read", error.empty()}};
+        if (!error.empty()) {
+            ++unreadable;
+            Fail(kExitDevice, name + ": " + error);
+            entry["error"] = Q(error);
+            entry["differences"] = QJsonValue();
+        } else {
+            drifted += differences.empty() ? 0 : 1;
+            entry["error"] = QJsonValue();
+            // The layout of a difference is diff's own.
+            entry["differences"] =
+                QJsonDocument::fromJson(
+                    QByteArray::fromStdString(FormatDifferencesJson(differences, saved, name)))
+                    .object()["differences"];
+            std::string lines = FormatDifferences(differences);
+            for (std::size_t at = 0; at < lines.size();) {
+                const std::size_t end = lines.find('\n', at);
+                text += name + ": " + lines.substr(at, end - at) + "\n";
+                at = end == std::string::npos ? lines.size() : end + 1;
+            }
+        }
+        panels.append(entry);
+    }
+    if (o.format == ReportFormat::Json)
+        std::cout << QJsonDocument(QJsonObject{{"site", Q(o.site)},
+                                               {"against", Q(o.against)},
+                                               {"drift", drifted > 0},
+                                               {"unreadable", static_cast<int>(unreadable)},
+                                               {"panels", panels}})
+                         .toJson(QJsonDocument::Indented)
+                         .toStdString();
+    else
+        std::cout << text;
+    Status(o, drifted == 0 && unreadable == 0
+                  ? "No drift in " + std::to_string(reads.size()) + " panels"
+                  : "Drift in " + std::to_string(drifted) + " of " + std::to_string(reads.size()) +
+                        " panels" +
+                        (unreadable ? ", " + std::to_string(unreadable) + " not checked"
+                                    : std::string()));
+    return drifted == 0 && unreadable == 0 ? kExitOk : kExitDevice;
+}
+
+int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
+    // The targets: a site's panels, or the addresses of --slaves on one port.
+    std::vector<SiteDevice> targets;
+    if (!o.site.empty()) {
+        const Site site = LoadSiteDevices(o);
+        if (site.status != kExitOk)
+            return site.status;
+        targets = site.devices;
+    } else {
+        DeviceSetup setup;
+        if (!ResolveDevice(o, setup))
+            return kExitUsage;
+        setup.progress = false;
+        const std::vector<int> slaves = ParseSlaveRange(o.slaves).value_or(std::vector<int>{});
+        for (const int slave : slaves) {
+            SiteDevice d{{"slave " + std::to_string(slave), o.port, {}, slave, 0}, setup};
+            d.setup.slave = slave;
+            targets.push_back(d);
+        }
+    }
+    const bool shown = OnTerminal(o);
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SiteDevice& t = targets[i];
+        t.setup.verbose = o.verbose;
+        const std::string who =
+            o.site.empty() ? t.panel.name
+                           : t.panel.name + " (slave " + std::to_string(t.panel.slave) + ")";
+        Progress(shown, "Writing " + who + " (" + std::to_string(i + 1) + " of " +
+                            std::to_string(targets.size()) + ")");
+        if (!o.site.empty())
+            UseBusPath(t.setup.path);
+        SettingsModel m;
+        PutSettingsFileValues(file, m);
+        std::string result;
+        bool ok = false;
+        std::vector<SettingDifference> differences;
+        const DeviceOutcome write = WritePanel(m, t.setup);
+        if (!write.ok) {
+            result = "failed: " + write.error;
+        } else if (!o.verify) {
+            result = "written";
+            ok = true;
+        } else {
+            SettingsModel panel;
+            const DeviceOutcome read = ReadPanel(panel, t.setup);
+            if (!read.ok) {
+                result = "written, verify failed: " + read.error;
+            } else {
+                differences = WrittenDifferences(file, panel);
+                ok = differences.empty();
+                result = differences.empty()
+                             ? "written, verified"
+                             : "written, verify found " + std::to_string(differences.size()) +
+                                   (differences.size() == 1 ? " difference" : " differences") +
+                                   " (file -> panel)";
+            }
+        }
+        Progress(shown, "");
+        std::cout << who << ": " << result << "\n";
+        for (const SettingDifference& d : differences)
+            std::cout << "  " << FormatDifferences({d});
+        if (!ok)
+            failed.push_back(t.panel.name);
+    }
+    std::string line = "Wrote " + std::to_string(targets.size() - failed.size()) + " of " +
+                       std::to_string(targets.size()) + " panels";
+    if (!failed.empty()) {
+        line += "; failed:";
+        for (const std::string& name : failed)
+            line += " " + name;
+    }
+    Status(o, line);
+    return failed.empty() ? kExitOk : kExitDevice;
+}
+
+} // namespace pelmora

@@ -1,0 +1,224 @@
+#include "cli/site_file.h"
+
+#include "link/line_settings.h"
+#include "link/network_address.h"
+#include "link/serial_port.h"
+#include "storage/whole_file.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <set>
+
+namespace pelmora {
+
+namespace {
+
+constexpr std::size_t kMaxSiteBytes = 4u << 20;
+
+std::string Trim(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+bool IsComment(const std::string& line) {
+    const std::string t = Trim(line);
+    return t.empty() || t[0] == '#' || t.rfind("//", 0) == 0;
+}
+
+// Fields split at commas outside double quotes; "" inside quotes is one quote.
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else
+                quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    for (std::string& f : fields)
+        f = Trim(f);
+    return fields;
+}
+
+std::string Where(int line) {
+    return "line " + std::to_string(line) + ": ";
+}
+
+// A name that makes a file name of its own in any folder, and never a hidden one.
+bool GoodName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                      c == '.';
+           });
+}
+
+// Checks one panel; empty when it is good.
+std::string Check(const SitePanel& p) {
+    if (!GoodName(p.name))
+        return "the name \"" + p.name +
+               "\" must be letters, digits, '-', '_' or '.' (not first), at most 64";
+    if (p.port.empty())
+        return p.name + " needs a port";
+    if (IsNetworkPortText(p.port)) {
+        std::string why;
+        if (!ParseNetworkAddress(p.port, &why))
+            return p.name + ": " + why;
+    }
+    if (!p.settings.empty()) {
+        const auto line = ParseLineSettings(p.settings);
+        if (!line || !PortSupports(*line))
+            return p.name +
+                   ": settings need baud rate, parity, data bits and stop bits, such as "
+                   "19200,e,8,1, not \"" +
+                   p.settings + "\"";
+    }
+    if (p.slave < 0 || p.slave > 255)
+        return p.name + ": the slave address must be 0 to 255";
+    return {};
+}
+
+std::optional<int> Number(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+SiteLoad ParseCsv(const std::vector<std::string>& lines) {
+    SiteLoad out;
+    bool first = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (IsComment(lines[i]))
+            continue;
+        const int n = static_cast<int>(i) + 1;
+        std::vector<std::string> f = CsvFields(lines[i]);
+        if (first && !f.empty()) {
+            first = false;
+            std::string head = f[0];
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (head == "name")
+                continue;
+        }
+        if (f.size() == 7) { // the settings unquoted, as four fields
+            f[2] = f[2] + "," + f[3] + "," + f[4] + "," + f[5];
+            f.erase(f.begin() + 3, f.begin() + 6);
+        }
+        if (f.size() != 4) {
+            out.error = Where(n) + "needs name,port,settings,slave (the settings in quotes: "
+                                   "\"19200,e,8,1\")";
+            return out;
+        }
+        const std::optional<int> slave = Number(f[3]);
+        SitePanel p{f[0], f[1], f[2], slave.value_or(-1), n};
+        if (std::string why = Check(p); !why.empty()) {
+            out.error = Where(n) + why;
+            return out;
+        }
+        out.panels.push_back(p);
+    }
+    return out;
+}
+
+SiteLoad ParseJson(const std::vector<std::string>& lines) {
+    SiteLoad out;
+    std::string text;
+    for (const std::string& line : lines)
+        text += (IsComment(line) ? std::string() : line) + "\n"; // keeps the line numbers
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (doc.isNull()) {
+        const int line =
+            1 + static_cast<int>(std::count(text.begin(), text.begin() + error.offset, '\n'));
+        out.error = Where(line) + error.errorString().toStdString();
+        return out;
+    }
+    const QJsonArray list = doc.isArray() ? doc.array() : doc.object()["panels"].toArray();
+    if (!doc.isArray() && !doc.object()["panels"].isArray()) {
+        out.error = "needs a list of panels, or an object with one under \"panels\"";
+        return out;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject o = list[i].toObject();
+        const std::string which = "panel " + std::to_string(i + 1) + ": ";
+        const QJsonValue slave = o["slave"];
+        if (!list[i].isObject() || !o["name"].isString() || !o["port"].isString() ||
+            !(o["settings"].isString() || o["settings"].isUndefined()) || !slave.isDouble() ||
+            slave.toDouble() != static_cast<double>(slave.toInt())) {
+            out.error = which + "needs \"name\" and \"port\" as text, \"settings\" as text or "
+                                "left out, and \"slave\" as a whole number";
+            return out;
+        }
+        SitePanel p{o["name"].toString().toStdString(), o["port"].toString().toStdString(),
+                    o["settings"].toString().toStdString(), slave.toInt(), 0};
+        if (std::string why = Check(p); !why.empty()) {
+            out.error = which + why;
+            return out;
+        }
+        out.panels.push_back(p);
+    }
+    return out;
+}
+
+} // namespace
+
+SiteLoad ParseSite(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t end = text.find('\n', from);
+        lines.push_back(text.substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    bool json = false;
+    for (const std::string& line : lines) {
+        if (IsComment(line))
+            continue;
+        const std::string t = Trim(line);
+        json = t[0] == '[' || t[0] == '{';
+        break;
+    }
+    SiteLoad out = json ? ParseJson(lines) : ParseCsv(lines);
+    if (out.error.empty() && out.panels.empty())
+        out.error = "lists no panel";
+    std::set<std::string> names;
+    for (const SitePanel& p : out.panels) {
+        if (out.error.empty() && !names.insert(p.name).second)
+            out.error = "the name " + p.name + " is used twice";
+    }
+    if (!out.error.empty())
+        out.panels.clear();
+    return out;
+}
+
+SiteLoad LoadSite(const std::string& path) {
+    const FileRead read = ReadFileStart(path, kMaxSiteBytes);
+    if (!read.ok)
+        return {{}, "cannot read " + path + ": " + read.error};
+    SiteLoad site = ParseSite(read.text);
+    if (!site.error.empty())
+        site.error = path + ": " + site.error;
+    return site;
+}
+
+} // namespace pelmora

@@ -1,0 +1,54 @@
+// The site file: its two forms, comments, and what it refuses.
+#include "cli/site_file.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmora {
+namespace {
+
+TEST(SiteFile, ReadsCsvAndJsonAlike) {
+    const char* const forms[] = {
+        "# plant\nname,port,settings,slave\np1,/dev/ttyUSB0,\"19200,e,8,1\",3\n"
+        "\n  // gateway\np2,modbus-tcp://10.0.0.5:502,,17\n",
+        "p1,/dev/ttyUSB0,19200,e,8,1,3\r\np2,modbus-tcp://10.0.0.5:502,,17\r\n",
+        "# plant\n[\n {\"name\": \"p1\", \"port\": \"/dev/ttyUSB0\", \"settings\": \"19200,e,8,1\","
+        " \"slave\": 3},\n  // gateway\n {\"name\": \"p2\", \"port\": "
+        "\"modbus-tcp://10.0.0.5:502\", \"slave\": 17}\n]\n",
+    };
+    for (const char* text : forms) {
+        const SiteLoad site = ParseSite(text);
+        ASSERT_EQ(site.error, "") << text;
+        ASSERT_EQ(site.panels.size(), 2u) << text;
+        EXPECT_EQ(site.panels[0].name, "p1");
+        EXPECT_EQ(site.panels[0].settings, "19200,e,8,1");
+        EXPECT_EQ(site.panels[0].slave, 3);
+        EXPECT_EQ(site.panels[1].port, "modbus-tcp://10.0.0.5:502");
+        EXPECT_EQ(site.panels[1].settings, "");
+        EXPECT_EQ(site.panels[1].slave, 17);
+    }
+}
+
+TEST(SiteFile, RefusesWhatItCannotUse) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"p1,/dev/x,,256\n", "line 1: p1: the slave address must be 0 to 255"},
+        {"p1,/dev/x,\"19200,q,8,1\",1\n", "line 1: p1: settings need"},
+        {"p1,/dev/x,1\n", "line 1: needs name,port,settings,slave"},
+        {".hidden,/dev/x,,1\n", "line 1: the name \".hidden\""},
+        {"a/b,/dev/x,,1\n", "line 1: the name \"a/b\""},
+        {"p1,,,1\n", "line 1: p1 needs a port"},
+        {"p1,modbus-tcp://host,,1\n", "line 1: p1: "},
+        {"p1,/dev/x,,1\np1,/dev/y,,2\n", "the name p1 is used twice"},
+        {"[{\"name\": \"p1\", \"port\": \"/dev/x\", \"slave\": 1.5}]", "panel 1: needs"},
+        {"[\n{\"name\": \"p1\",,}]", "line 2: "},
+        {"{\"panel\": []}", "needs a list of panels"},
+        {"# only a comment\n", "lists no panel"},
+    };
+    for (const auto& [text, error] : cases) {
+        const SiteLoad site = ParseSite(text);
+        EXPECT_EQ(site.error.rfind(error, 0), 0u) << text << " gave " << site.error;
+        EXPECT_TRUE(site.panels.empty());
+    }
+}
+
+} // namespace
+} // namespace pelmora
