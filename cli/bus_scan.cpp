@@ -178,7 +178,7 @@ ScanWaits FastScanWaits(long baud, bool network, int allowance, std::optional<in
     const double chars = CharMs(baud);
     w.shortWait =
         static_cast<int>(std::ceil(static_cast<double>(kRequestLength) * chars + 8 * chars)) + 5 +
-        (network ? 10 : 0);
+        (network ? 5 : 0);
     w.horizon =
         std::max(400, TryDeadlineFor(charTime, baud, kRequestLength)) + (network ? allowance : 0);
     w.silence = std::max(charTime, 1) + (network ? 100 : 0);
@@ -333,7 +333,8 @@ void FastScan::Frame(long long at, const Bytes& frame) {
 
 void FastScan::Recheck(int slave, int waitMs) {
     Address* a = Find(slave);
-    if (a->found || a->rechecks >= kRechecksPerAddress)
+    // Every panel answers address 0 under its own: asking it again tells nothing new.
+    if (slave == 0 || a->found || a->rechecks >= kRechecksPerAddress)
         return;
     if (a->queued) {
         for (auto& r : rechecks_)

@@ -78,7 +78,7 @@ public:
     void Request(long long now, int slave) {
         const double end = static_cast<double>(now) + 8 * charMs_;
         for (const auto& [address, late] : panels_) {
-            if (address != slave)
+            if (address != slave && slave != 0) // address 0 is every panel's
                 continue;
             Bytes answer{static_cast<std::uint8_t>(address), 3, 16};
             for (char c : std::string("RTU-01 PELSIM\r14"))
@@ -221,6 +221,15 @@ TEST(FastScan, CollidingAnswersFindBothPanels) {
         }
     }
     EXPECT_GE(collided, 2); // the cases do collide
+}
+
+// Address 0 is answered by every panel at once: the damage is no panel, and costs no rechecks.
+TEST(FastScan, AddressZeroAnsweredByAll) {
+    VirtualBus bus(19200, {{3, 0}, {17, 0}});
+    const ScanRun r = RunScan(bus, Range(0, 30), FastScanWaits(19200, false, 0, std::nullopt));
+    EXPECT_EQ(r.found, (std::vector<int>{3, 17}));
+    EXPECT_GT(bus.Damaged(), 0);
+    EXPECT_EQ(r.requests, 31u);
 }
 
 // --timeout: one fixed wait an address; an answer later than that is not chased.
