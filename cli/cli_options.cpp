@@ -191,8 +191,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             out.format = ReportFormat::Html;
         else if (value == "json")
             out.format = ReportFormat::Json;
+        else if (value == "pdf")
+            out.format = ReportFormat::Pdf;
         else
-            return Fail(error, "--format needs text, csv, html or json, not \"" + value + "\"");
+            return Fail(error,
+                        "--format needs text, csv, html, json or pdf, not \"" + value + "\"");
     }
     if (!ParsePortMap(parser.values(map), parser.values(unmap), out.portMap, error))
         return false;
@@ -233,8 +236,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (scan && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
         return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" +
                                out.slaves + "\"");
-    if (out.command != CliCommand::Read && parser.isSet(output))
-        return Fail(error, "-o goes with read only");
+    if (out.command != CliCommand::Read && out.command != CliCommand::Show && parser.isSet(output))
+        return Fail(error, "-o goes with read and show only");
     if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
         return Fail(error, "-i and --verify go with write only");
     if (out.command == CliCommand::Read && out.output.empty())
@@ -275,8 +278,10 @@ Commands:
   write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
         [-v] [-q]
                         write a settings file to the panel
-  show FILE.dat [--format text|csv|html|json]
-                        every setting with its meaning, for a commissioning record
+  show FILE.dat [--format text|csv|html|json|pdf] [-o FILE]
+                        every setting with its meaning, for a commissioning record; pdf
+                        gives the printable record (paper of the locale, lines to sign),
+                        never to a terminal
   diff A.dat B.dat [--format text|json] [-q]
                         the settings that differ between two files (A -> B)
   ports [--map COMn=PATH]... [--unmap COMn]... [-q]
@@ -292,7 +297,8 @@ Commands:
                         at address N and print the settings the panel answers at
 
 Options:
-  -o, --output FILE     read: the settings file to save; - writes it to standard output
+  -o, --output FILE     read: the settings file to save; show: the report to write; - is
+                        standard output
   -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
                         /dev/ttyUSB7), a device path such as /dev/ttyS0, or a network
@@ -314,7 +320,8 @@ Options:
   --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
-  --format FORMAT       show: text (default), csv, html or json; diff and scan: text or json
+  --format FORMAT       show: text (default), csv, html, json or pdf; diff and scan: text or
+                        json
                         (the JSON is described in man pelmora-cli)
   -v, --verbose         print every frame sent and received in hexadecimal with its time
   -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show
