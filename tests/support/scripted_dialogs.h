@@ -23,7 +23,8 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // Answers for Yes/No boxes, in order; an empty script answers No (the default button).
+    // Answers for Yes/No and Save/Discard/Cancel boxes, in order; an empty script answers No
+    // to a Yes/No box (its default button) and Cancel to the other (Escape).
     std::deque<ui::MsgResult> answers;
     // Answers for file dialogs, in order; an empty entry (or script) means Cancel.
     std::deque<std::optional<QString>> files;
@@ -38,7 +39,8 @@ public:
         if (buttons == ui::MsgButtons::Ok)
             return ui::MsgResult::Ok;
         if (answers.empty())
-            return ui::MsgResult::No;
+            return buttons == ui::MsgButtons::SaveDiscardCancel ? ui::MsgResult::Cancel
+                                                                : ui::MsgResult::No;
         const ui::MsgResult r = answers.front();
         answers.pop_front();
         return r;
