@@ -28,7 +28,7 @@ QFont RecordFont() {
 } // namespace
 
 QPageSize RecordPageSize() {
-    const QString territory = QLocale::territoryToCode(QLocale::system().territory());
+    const QString territory = QLocale::territoryToCode(QLocale().territory());
     return QPageSize(PaperForTerritory(territory.toStdString()) == PaperSize::Letter
                          ? QPageSize::Letter
                          : QPageSize::A4);

@@ -12,7 +12,8 @@ class QPagedPaintDevice;
 
 namespace pelmora {
 
-// The paper of the system's locale: Letter in the United States, A4 elsewhere.
+// The paper of the locale in use (the system's, unless the program set another): Letter in
+// the United States, A4 elsewhere.
 QPageSize RecordPageSize();
 
 // Paints the record on the device, a page after another; the number of pages.

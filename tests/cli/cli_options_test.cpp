@@ -163,8 +163,8 @@ TEST(CliOptions, SaysWhatWentWrong) {
          "after --"},
         {{"read", "-o"}, "missing value after '-o'"},
         {{"write", "-i", "a.dat", "--verify=1"}, "unexpected value after '--verify'"},
-        {{"show", "a.dat", "--format", "pdf"},
-         "--format needs text, csv, html or json, not \"pdf\""},
+        {{"show", "a.dat", "--format", "xml"},
+         "--format needs text, csv, html, json or pdf, not \"xml\""},
     };
     for (const auto& [args, message] : cases) {
         CliOptions o;

@@ -24,7 +24,8 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // Answers for Yes/No and Save/Discard/Cancel boxes, in order; an empty script answers No
-    // to a Yes/No box (its default button) and Cancel to the other (Escape).
+    // to a Yes/No box (its default button) and Discard to the other, so that a test that does
+    // not look for that question goes on as it did before the program asked it.
     std::deque<ui::MsgResult> answers;
     // Answers for file dialogs, in order; an empty entry (or script) means Cancel.
     std::deque<std::optional<QString>> files;
@@ -39,7 +40,7 @@ public:
         if (buttons == ui::MsgButtons::Ok)
             return ui::MsgResult::Ok;
         if (answers.empty())
-            return buttons == ui::MsgButtons::SaveDiscardCancel ? ui::MsgResult::Cancel
+            return buttons == ui::MsgButtons::SaveDiscardCancel ? ui::MsgResult::Discard
                                                                 : ui::MsgResult::No;
         const ui::MsgResult r = answers.front();
         answers.pop_front();
