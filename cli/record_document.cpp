@@ -22,6 +22,8 @@ QFont RecordFont() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(kBodyPoints);
+    // No ligatures: text copied out of the PDF reads "Off", not "O" and a ligature.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

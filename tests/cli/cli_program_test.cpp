@@ -395,13 +395,13 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = test::PdfText(file.readAll());
+        const QString text = PdfText(file.readAll());
         QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) gives no text");
         for (const char* expected : {"commissioned40.dat", "Ringback auto", "Page 2 of 2",
                                      "Commissioned by", "not read from a panel"})
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
 
-        test::Pty terminal;
+        Pty terminal;
         QVERIFY(terminal.Ok());
         const Run refused =
             RunCli({"show", Fixture("commissioned40.dat"), "--format=pdf"},
