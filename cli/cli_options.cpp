@@ -201,8 +201,11 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             out.format = ReportFormat::Html;
         else if (value == "json")
             out.format = ReportFormat::Json;
+        else if (value == "pdf")
+            out.format = ReportFormat::Pdf;
         else
-            return Fail(error, "--format needs text, csv, html or json, not \"" + value + "\"");
+            return Fail(error,
+                        "--format needs text, csv, html, json or pdf, not \"" + value + "\"");
     }
     if (!ParsePortMap(parser.values(map), parser.values(unmap), out.portMap, error))
         return false;
@@ -277,9 +280,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (scan && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
         return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" +
                                out.slaves + "\"");
-    if (out.command != CliCommand::Read && out.command != CliCommand::Backup &&
-        parser.isSet(output))
-        return Fail(error, "-o goes with read and backup only");
+    if (out.command != CliCommand::Read && out.command != CliCommand::Show &&
+        out.command != CliCommand::Backup && parser.isSet(output))
+        return Fail(error, "-o goes with read, show and backup only");
     if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
         return Fail(error, "-i and --verify go with write only");
     if (out.command == CliCommand::Read && out.output.empty())
@@ -322,8 +325,10 @@ Commands:
   write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
         [-v] [-q]
                         write a settings file to the panel
-  show FILE.dat [--format text|csv|html|json]
-                        every setting with its meaning, for a commissioning record
+  show FILE.dat [--format text|csv|html|json|pdf] [-o FILE]
+                        every setting with its meaning, for a commissioning record; pdf
+                        gives the printable record (paper of the locale, lines to sign),
+                        never to a terminal
   diff A.dat B.dat [--format text|json] [-q]
                         the settings that differ between two files (A -> B)
   ports [--map COMn=PATH]... [--unmap COMn]... [-q]
@@ -349,8 +354,9 @@ Commands:
                         write one settings file to many panels in turn, one result line each
 
 Options:
-  -o, --output FILE     read: the settings file to save; - writes it to standard output;
-                        backup: the folder for the saved files (made when missing)
+  -o, --output FILE     read: the settings file to save; show: the report to write; - is
+                        standard output; backup: the folder for the saved files (made when
+                        missing)
   -i, --input FILE      write: the settings file to send
   --port PORT           COM1 to COM8 (the device the port map names, else /dev/ttyUSB0 to
                         /dev/ttyUSB7), a device path such as /dev/ttyS0, or a network
@@ -375,8 +381,8 @@ Options:
   --unmap COMn          ports: COMn stands for its default device again
   --verify              write: read the panel back and list every setting that differs
                         (file -> panel)
-  --format FORMAT       show: text (default), csv, html or json; diff, scan and drift: text
-                        or json
+  --format FORMAT       show: text (default), csv, html, json or pdf; diff, scan and drift:
+                        text or json
                         (the JSON is described in man pelmora-cli)
   -v, --verbose         print every frame sent and received in hexadecimal with its time
   -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show

@@ -26,7 +26,7 @@ inline constexpr const char* kStandardStream = "-";
 // The longest --timeout: ten minutes.
 inline constexpr int kMaxNetworkTimeout = 600000;
 
-enum class ReportFormat { Text, Csv, Html, Json };
+enum class ReportFormat { Text, Csv, Html, Json, Pdf };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -39,7 +39,7 @@ struct CliOptions {
     bool sweep = false;         // scan: the line settings at one address instead
     std::optional<int> timeout; // ms a network port adds to the first wait of a try
     std::string input;          // write -i
-    std::string output;         // read -o; "-" for standard output; backup: the folder
+    std::string output;         // read and show -o; "-" for standard output; backup: the folder
     std::string site;           // backup, drift and write: the site file
     std::string against;        // drift: the folder of saved files
     bool verify = false;

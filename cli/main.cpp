@@ -4,6 +4,7 @@
 #include "cli/command_support.h"
 #include "cli/device_session.h"
 #include "cli/ports_command.h"
+#include "cli/record_document.h"
 #include "cli/report_json.h"
 #include "cli/scan_command.h"
 #include "cli/settings_report.h"
@@ -13,7 +14,10 @@
 #include "storage/whole_file.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
 
 #include <csignal>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 
 using namespace pelmora;
@@ -44,27 +49,48 @@ LoadedFile LoadFile(const std::string& path) {
     return {kExitOk, load.values};
 }
 
+bool SaveFile(const std::string& path, const std::string& text);
+
+// The printable record of a settings file: the file knows no panel, port or address.
+std::string RecordPdfOf(const SettingsFileValues& values, const std::string& name) {
+    RecordSource source;
+    source.fileName = name;
+    source.dateTime = QLocale::system()
+                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
+                          .toStdString();
+    return RecordPdf(MakeCommissioningRecord(values, source)).toStdString();
+}
+
 int Show(const CliOptions& o) {
+    const std::string output = o.output.empty() ? kStandardStream : o.output;
+    // A PDF on a terminal is noise and can upset it.
+    if (o.format == ReportFormat::Pdf && output == kStandardStream && isatty(STDOUT_FILENO))
+        return Fail(kExitUsage, "a PDF is not written to a terminal; give -o FILE.pdf or redirect "
+                                "standard output");
     const LoadedFile file = LoadFile(o.files[0]);
     if (file.status != kExitOk)
         return file.status;
     const std::string name = QFileInfo(QString::fromStdString(o.files[0])).fileName().toStdString();
     const std::string title = "Pelmora settings: " + name;
+    std::string report;
     switch (o.format) {
     case ReportFormat::Text:
-        std::cout << FormatReportText(file.values, title);
+        report = FormatReportText(file.values, title);
         break;
     case ReportFormat::Csv:
-        std::cout << FormatReportCsv(file.values);
+        report = FormatReportCsv(file.values);
         break;
     case ReportFormat::Html:
-        std::cout << FormatReportHtml(file.values, title);
+        report = FormatReportHtml(file.values, title);
         break;
     case ReportFormat::Json:
-        std::cout << FormatReportJson(file.values, name);
+        report = FormatReportJson(file.values, name);
+        break;
+    case ReportFormat::Pdf:
+        report = RecordPdfOf(file.values, name);
         break;
     }
-    return kExitOk;
+    return SaveFile(output, report) ? kExitOk : kExitBadFile;
 }
 
 int Diff(const CliOptions& o) {
@@ -169,7 +195,15 @@ int RunCommand(int argc, char** argv, CliCommand& command) {
         std::cout << "pelmora-cli " << PELMORA_VERSION << "\n";
         return kExitOk;
     }
-    QCoreApplication app(argc, argv);
+    // The record's pages are laid out with fonts, which takes the GUI part of Qt; it draws
+    // off screen, so it needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (o.format == ReportFormat::Pdf) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     command = o.command;
     switch (o.command) {
     case CliCommand::Show:

@@ -95,6 +95,10 @@ std::string PointLabel(int point) {
 
 } // namespace
 
+std::string HtmlEscaped(const std::string& text) {
+    return Html(text);
+}
+
 std::vector<ReportRow> GeneralRows(const SettingsFileValues& v) {
     const std::int16_t f = v.GeneralFlags;
     const auto bit = [f](int mask) { return (f & mask) != 0; };

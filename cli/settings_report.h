@@ -28,6 +28,8 @@ int ReportPointCount(const SettingsFileValues& v);
 std::string FormatReportText(const SettingsFileValues& v, const std::string& title);
 std::string FormatReportCsv(const SettingsFileValues& v);
 std::string FormatReportHtml(const SettingsFileValues& v, const std::string& title);
+// Text with &, <, > and " written as HTML entities.
+std::string HtmlEscaped(const std::string& text);
 
 struct SettingDifference {
     int point = 0;

@@ -2,15 +2,21 @@
 
 #include "link/engine_link.h"
 #include "storage/preferences.h"
+#include "storage/recent_files.h"
 #include "ui/busy_lock.h"
 #include "ui/comm_dialog.h"
 #include "ui/load_sequence.h"
 #include "ui/main_window.h"
 #include "ui/port_map_dialog.h"
+#include "ui/recent_files_menu.h"
+#include "ui/record_commands.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,13 +45,60 @@ private:
     int index_;
 };
 
-// Runs a read or write; while it exchanges, the settings dialog stays shut.
-template <typename Procedure> void RunExchange(Application& app, const Procedure& procedure) {
+// Runs a read or write; while it exchanges, the settings dialog stays shut. True when it ran
+// and succeeded.
+template <typename Procedure> bool RunExchange(Application& app, const Procedure& procedure) {
     if (app.Busy || app.Unloaded)
-        return;
+        return false;
     app.Busy = true;
-    procedure(app.Model, app.Link, app.Hooks);
+    const bool ok = procedure(app.Model, app.Link, app.Hooks);
     app.Busy = false;
+    return ok && !app.Unloaded;
+}
+
+void RememberRecentFile(Application& app, const QString& path) {
+    const std::vector<std::string> files = WithRecentFile(
+        app.RecentFiles, QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
+    if (files == app.RecentFiles)
+        return;
+    app.RecentFiles = files;
+    WriteRecentFiles(files);
+    ShowRecentFiles(*app.Form, files);
+}
+
+// The settings are now those of a file, loaded or saved.
+void SettingsInFile(Application& app, const QString& path) {
+    app.RecordFileName = path;
+    KeepSettings(app.Edits, *app.Form);
+    RememberRecentFile(app, path);
+}
+
+bool SaveCommand(Application& app) {
+    if (!SaveSettingsFile(app.Model, app.Hooks, app.SettingsFileName))
+        return false;
+    SettingsInFile(app, app.SettingsFileName);
+    return true;
+}
+
+void LoadCommand(Application& app) {
+    if (!EditsMayGo(app))
+        return;
+    if (LoadSettingsFile(app.Model, app.Hooks, app.SettingsFileName))
+        SettingsInFile(app, app.SettingsFileName);
+}
+
+void ReadCommand(Application& app) {
+    if (app.Busy || app.Unloaded || !EditsMayGo(app))
+        return;
+    if (RunExchange(app, ReadSettingsCommand)) {
+        app.RecordFileName.clear();
+        KeepSettings(app.Edits, *app.Form);
+    }
+}
+
+void WriteCommand(Application& app) {
+    if (RunExchange(app, WriteSettingsCommand))
+        KeepSettings(app.Edits, *app.Form);
 }
 
 void WireProcedures(Application& app) {
@@ -119,16 +172,17 @@ void WirePorts(Application& app) {
 
 void WireCommands(Application& app) {
     Form1& form = *app.Form;
-    QObject::connect(form.MReadSettings, &QAction::triggered, &form,
-                     [&app] { RunExchange(app, ReadSettingsCommand); });
-    QObject::connect(form.MApply, &QAction::triggered, &form,
-                     [&app] { RunExchange(app, WriteSettingsCommand); });
-    QObject::connect(form.CommandSend, &QPushButton::clicked, &form,
-                     [&app] { RunExchange(app, WriteSettingsCommand); });
-    QObject::connect(form.MLoadFile, &QAction::triggered, &form,
-                     [&app] { LoadSettingsFile(app.Model, app.Hooks, app.SettingsFileName); });
-    QObject::connect(form.MSaveFile, &QAction::triggered, &form,
-                     [&app] { SaveSettingsFile(app.Model, app.Hooks, app.SettingsFileName); });
+    QObject::connect(form.MReadSettings, &QAction::triggered, &form, [&app] { ReadCommand(app); });
+    QObject::connect(form.MApply, &QAction::triggered, &form, [&app] { WriteCommand(app); });
+    QObject::connect(form.CommandSend, &QPushButton::clicked, &form, [&app] { WriteCommand(app); });
+    QObject::connect(form.MLoadFile, &QAction::triggered, &form, [&app] { LoadCommand(app); });
+    QObject::connect(form.MSaveFile, &QAction::triggered, &form, [&app] { SaveCommand(app); });
+    QObject::connect(form.MPrintSettings, &QAction::triggered, &form,
+                     [&app] { PrintSettings(app); });
+    QObject::connect(form.MExportPdf, &QAction::triggered, &form, [&app] { ExportPdf(app); });
+    for (std::size_t i = 0; i < form.MRecentFile.size(); ++i)
+        QObject::connect(form.MRecentFile[i], &QAction::triggered, &form,
+                         [&app, i] { LoadRecentFile(app, static_cast<int>(i)); });
     QObject::connect(form.MSettings, &QAction::triggered, &form,
                      [&app] { ShowCommSettingsDialog(app.Ports, app.Form.get()); });
     // Qt has flipped the check mark already; the command flips it itself.
@@ -143,6 +197,8 @@ void WireCommands(Application& app) {
 
     form.OnLoad = [&app] { RunLoadSequence(app); };
     form.OnActivate = [&app] { RefreshConnectionSummary(app.Ports); };
+    // A close in the middle of a read or write asks nothing: the exchange ends with it.
+    form.OnCloseRequest = [&app] { return app.Busy || app.Unloaded || EditsMayGo(app); };
     form.OnUnload = [&app] { UnloadSequence(app); };
     // The dialog would move the port in the middle of a read or write.
     form.OnCommSetDoubleClick = [&app] {
@@ -178,10 +234,42 @@ bool StartApplication(Application& app) {
     WirePorts(app);
     WireProcedures(app);
     WireCommands(app);
+    app.RecentFiles = ReadRecentFiles();
+    ShowRecentFiles(*app.Form, app.RecentFiles);
     app.Form->Load();
-    if (!app.Unloaded)
+    if (!app.Unloaded) {
         ReportPreferencesReset(*app.Form);
+        // Whatever start-up put into the panels is where editing starts from.
+        KeepSettings(app.Edits, *app.Form);
+        WatchEdits(app.Edits, *app.Form);
+    }
     return !app.Unloaded;
+}
+
+bool EditsMayGo(Application& app) {
+    return ConfirmEditsKept(app.Edits, *app.Form, [&app] { return SaveCommand(app); });
+}
+
+void LoadRecentFile(Application& app, int place) {
+    if (place < 0 || static_cast<std::size_t>(place) >= app.RecentFiles.size())
+        return;
+    const std::string stored = app.RecentFiles[static_cast<std::size_t>(place)];
+    const QString path = QFile::decodeName(QByteArray::fromStdString(stored));
+    if (!QFileInfo::exists(path)) {
+        app.RecentFiles = WithoutRecentFile(app.RecentFiles, stored);
+        WriteRecentFiles(app.RecentFiles);
+        ShowRecentFiles(*app.Form, app.RecentFiles);
+        Warn(QStringLiteral("The settings file %1 is no longer there; it was taken off the list "
+                            "of recent files.")
+                 .arg(QDir::toNativeSeparators(path)),
+             QString::fromLatin1(kLoadSettingsBoxTitle));
+        return;
+    }
+    if (!EditsMayGo(app))
+        return;
+    app.SettingsFileName = path;
+    if (LoadSettingsFromPath(app.Model, app.Hooks, path))
+        SettingsInFile(app, path);
 }
 
 void UnloadSequence(Application& app) {

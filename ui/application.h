@@ -8,8 +8,11 @@
 #include "model/settings_model.h"
 #include "ui/port_control.h"
 #include "ui/settings_file_commands.h"
+#include "ui/unsaved_edits.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pelmora::ui {
 
@@ -40,6 +43,10 @@ struct Application {
     ProcedureHooks Hooks;     // the window, for the procedures and the file commands
     QString SettingsFileName; // the name chosen last in either file dialog
 
+    UnsavedEdits Edits;
+    QString RecordFileName; // the settings file the settings came from; empty after a read
+    std::vector<std::string> RecentFiles; // newest first, as stored
+
     int CreditClickCount = 0;
     bool Busy = false;     // a read or write is exchanging with the annunciator
     bool Unloaded = false; // the unload sequence has run
@@ -52,6 +59,13 @@ bool StartApplication(Application& app);
 // The unload sequence of the main window: close the port, save the preferences, mark the run
 // as ended normally. An exchange that is waiting is ended first.
 void UnloadSequence(Application& app);
+
+// Before a read, a load or the end of the program: true when the settings hold no edits, or
+// the user saved them or chose to discard them.
+bool EditsMayGo(Application& app);
+// A settings file of the File menu's recent files: loaded when it is there, otherwise taken off
+// the list with a message.
+void LoadRecentFile(Application& app, int place);
 
 // "&About Pelmora..."
 void ShowAbout(const SettingsModel& model);

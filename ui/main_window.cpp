@@ -136,6 +136,16 @@ void Form1::BuildMenus() {
     MLoadFile = Item(MFile, "MLoadFile", "&Load Settings From File...");
     MSaveFile = Item(MFile, "MSaveFile", "&Save Settings To File...");
     seperator1 = Separator(MFile, "seperator1");
+    MPrintSettings = Item(MFile, "MPrintSettings", "&Print Settings...");
+    MExportPdf = Item(MFile, "MExportPdf", "&Export PDF...");
+    seperatorRecent = Separator(MFile, "seperatorRecent");
+    seperatorRecent->setVisible(false);
+    for (std::size_t i = 0; i < MRecentFile.size(); ++i) {
+        MRecentFile[i] = MFile->addAction(QString());
+        MRecentFile[i]->setObjectName(QStringLiteral("MRecentFile(%1)").arg(i));
+        MRecentFile[i]->setVisible(false);
+    }
+    seperatorExit = Separator(MFile, "seperatorExit");
     MFileExit = Item(MFile, "MFileExit", "E&xit");
 
     MPort = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -299,6 +309,10 @@ void Form1::MirrorLinkTraces() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (!unloaded_ && OnCloseRequest && !OnCloseRequest()) {
+        event->ignore();
+        return;
+    }
     if (!unloaded_) {
         unloaded_ = true;
         if (OnUnload)

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -56,6 +57,13 @@ public:
     QAction* MLoadFile = nullptr;
     QAction* MSaveFile = nullptr;
     QAction* seperator1 = nullptr;
+    // The commissioning record, and the settings files loaded or saved last (hidden while
+    // there are none).
+    QAction* MPrintSettings = nullptr;
+    QAction* MExportPdf = nullptr;
+    QAction* seperatorRecent = nullptr;
+    std::array<QAction*, 4> MRecentFile{};
+    QAction* seperatorExit = nullptr;
     QAction* MFileExit = nullptr; // closes the window, which runs OnUnload
     QMenu* MPort = nullptr;
     QAction* MSettings = nullptr;
@@ -122,7 +130,9 @@ public:
     // The window became the program's active window: first shown, or back from one of the
     // program's own dialogs or boxes; coming back from another program does not count.
     std::function<void()> OnActivate;
-    // The window is going away ("E&xit" or the title bar); nothing can cancel it.
+    // Asked first when the window is to close ("E&xit" or the title bar); false keeps it open.
+    std::function<bool()> OnCloseRequest;
+    // The window is going away ("E&xit" or the title bar).
     std::function<void()> OnUnload;
     std::function<void()> OnFrameDoubleClick;   // any frame of the `Frame` array
     std::function<void()> OnCommSetDoubleClick; // the connection summary line

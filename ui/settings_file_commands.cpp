@@ -29,7 +29,7 @@ void Fail(const ProcedureHooks& window, const QString& text, const char* boxTitl
 
 } // namespace
 
-void SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
+bool SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
     // The typed values go in first, so that in set-all mode every live point carries what the
     // boxes show, not only the selected one.
     if (window.CommitTextBoxes)
@@ -42,44 +42,50 @@ void SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QStrin
     request.overwritePrompt = true;
     const std::optional<QString> chosen = CurrentDialogs().SaveFileName(request);
     if (!chosen)
-        return;
+        return false;
     fileName = *chosen;
     if (chosen->isEmpty())
-        return;
+        return false;
 
     // A folder, a device or a named pipe under the name is refused, never replaced.
     const std::string error =
         SaveFileAtomically(QFile::encodeName(*chosen).toStdString(),
                            FormatSettingsFile(TakeSettingsFileValues(model, setAll)));
-    if (!error.empty())
+    if (!error.empty()) {
         Fail(window, QString::fromLocal8Bit(error.c_str()), kSaveSettingsBoxTitle,
              kStatusSaveError);
+        return false;
+    }
+    return true;
 }
 
-void LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
+bool LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
     FileDialogRequest request = Request(kLoadSettingsTitle, fileName);
     request.mustExist = true;
     const std::optional<QString> chosen = CurrentDialogs().OpenFileName(request);
     if (!chosen)
-        return;
+        return false;
     fileName = *chosen;
     if (chosen->isEmpty())
-        return;
+        return false;
+    return LoadSettingsFromPath(model, window, *chosen);
+}
 
+bool LoadSettingsFromPath(SettingsModel& model, const ProcedureHooks& window, const QString& path) {
     // A named pipe or a device is refused unopened rather than waited on.
     const FileRead read =
-        ReadFileStart(QFile::encodeName(*chosen).toStdString(), kMaxSettingsFileBytes);
+        ReadFileStart(QFile::encodeName(path).toStdString(), kMaxSettingsFileBytes);
     if (!read.ok) {
         Fail(window, QString::fromLocal8Bit(read.error.c_str()), kLoadSettingsBoxTitle,
              kStatusLoadError);
-        return;
+        return false;
     }
     // The file is read and checked apart from the model: a file that fails changes nothing,
     // so the panels keep showing what the model holds.
     const SettingsFileLoad load = LoadSettingsText(read.text);
     if (load.outcome != SettingsFileOutcome::Loaded) {
         Fail(window, QString::fromStdString(load.message), kLoadSettingsBoxTitle, kStatusLoadError);
-        return;
+        return false;
     }
     PutSettingsFileValues(load.values, model);
     if (window.Status)
@@ -88,6 +94,7 @@ void LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QStrin
         window.SetSetAllMode(load.values.SetAll == 1);
     if (window.ShowModel)
         window.ShowModel();
+    return true;
 }
 
 } // namespace pelmora::ui

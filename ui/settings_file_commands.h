@@ -20,13 +20,17 @@ inline constexpr const char* kSettingsFileExt = "dat";
 // Writes WindowCount, the general settings, the set-all state and all 64 point entries. In
 // set-all mode the settings of the selected point, as typed, first go to every live point. The
 // file is written beside the target and replaces it only once complete. `fileName` is the name
-// chosen last in either dialog; each dialog opens with it.
-void SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
+// chosen last in either dialog; each dialog opens with it. True when the file was written.
+bool SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
 
 // Reads a file written by SaveSettingsFile (or by hand), checks and repairs it, and only then
 // puts it into the model and the panels; a file that fails changes nothing.
 // The window's ShowModel must also take the three Current values from the selected point again
 // when set-all mode stays on through a load, or the next save or write sends stale ones.
-void LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
+// True when the file was loaded.
+bool LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
+// The load of a file already chosen (the File menu's recent files), with the same checks,
+// messages and status texts.
+bool LoadSettingsFromPath(SettingsModel& model, const ProcedureHooks& window, const QString& path);
 
 } // namespace pelmora::ui

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -37,7 +38,22 @@ public:
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         box.setText(shown);
-        box.setIcon(icon == MsgIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
+        box.setIcon(icon == MsgIcon::Exclamation ? QMessageBox::Warning
+                    : icon == MsgIcon::Question  ? QMessageBox::Question
+                                                 : QMessageBox::NoIcon);
+        if (buttons == MsgButtons::SaveDiscardCancel) {
+            // The captions are set here, as the platform's own may say something else.
+            QPushButton* save = box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
+            QPushButton* discard =
+                box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+            QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            box.setDefaultButton(save);
+            box.setEscapeButton(cancel);
+            box.exec();
+            return box.clickedButton() == save      ? MsgResult::Save
+                   : box.clickedButton() == discard ? MsgResult::Discard
+                                                    : MsgResult::Cancel;
+        }
         if (buttons == MsgButtons::YesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::No);

@@ -24,9 +24,11 @@ int PixelsToTwips(int pixels);
 // Places a widget at left, top, width x height given in the window coordinate unit.
 void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 
-enum class MsgIcon { None, Exclamation };
-enum class MsgButtons { Ok, YesNo }; // Yes/No has No as the default button
-enum class MsgResult { Ok, Yes, No };
+enum class MsgIcon { None, Exclamation, Question };
+// Yes/No has No as the default button; Save/Discard/Cancel has Save as the default and Cancel
+// for Escape.
+enum class MsgButtons { Ok, YesNo, SaveDiscardCancel };
+enum class MsgResult { Ok, Yes, No, Save, Discard, Cancel };
 
 struct FileDialogRequest {
     QString title;

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CliCommand::Read,
                     "b.dat"},
         OptionsCase{"OutputWithoutValue", {"read", "-o"}, false, {}, {}},
-        OptionsCase{"OutputOnShow", {"show", "a.dat", "-o", "b.dat"}, false, {}, {}},
+        OptionsCase{
+            "OutputOnShow", {"show", "a.dat", "-o", "b.pdf"}, true, CliCommand::Show, "a.dat"},
+        OptionsCase{"OutputOnDiff", {"diff", "a.dat", "b.dat", "-o", "c.txt"}, false, {}, {}},
         OptionsCase{"WriteVerifyVerbose",
                     {"write", "-i", "a.dat", "--verify", "-v"},
                     true,
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ShowHtml", {"show", "a.dat", "--format", "html"}, true, CliCommand::Show, "a.dat"},
         OptionsCase{
             "ShowJson", {"show", "--format=json", "a.dat"}, true, CliCommand::Show, "a.dat"},
-        OptionsCase{"ShowPdf", {"show", "a.dat", "--format", "pdf"}, false, {}, {}},
+        OptionsCase{
+            "ShowPdf", {"show", "a.dat", "--format", "pdf"}, true, CliCommand::Show, "a.dat"},
         OptionsCase{"ShowWithPort", {"show", "a.dat", "--port", "COM1"}, false, {}, {}},
         OptionsCase{"EndOfOptions", {"show", "--", "-a.dat"}, true, CliCommand::Show, "-a.dat"},
         OptionsCase{"DashFileWithoutEnd", {"show", "-a.dat"}, false, {}, {}},
@@ -163,8 +166,8 @@ TEST(CliOptions, SaysWhatWentWrong) {
          "after --"},
         {{"read", "-o"}, "missing value after '-o'"},
         {{"write", "-i", "a.dat", "--verify=1"}, "unexpected value after '--verify'"},
-        {{"show", "a.dat", "--format", "pdf"},
-         "--format needs text, csv, html or json, not \"pdf\""},
+        {{"show", "a.dat", "--format", "xml"},
+         "--format needs text, csv, html, json or pdf, not \"xml\""},
     };
     for (const auto& [args, message] : cases) {
         CliOptions o;

@@ -1,5 +1,7 @@
 // pelmora-cli on settings files, its command line and its port listing.
 #include "tests/cli/cli_runner.h"
+#include "tests/support/pdf_text.h"
+#include "tests/support/pty.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -382,6 +384,31 @@ private slots:
         const Run r = sizeLimit ? RunCli(args, limitAndRedirect) : RunCli(args, OutputToFullDevice);
         QCOMPARE(r.status, 3);
         QCOMPARE(r.err, "pelmora-cli: cannot write to standard output: " + reason + "\n");
+    }
+
+    // The commissioning record of a file: to -o or to a pipe, never to a terminal.
+    void showPdf() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
+        const Run r = RunCli({"show", Fixture("commissioned40.dat"), "--format", "pdf", "-o", pdf});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.isEmpty());
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = PdfText(file.readAll());
+        QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) gives no text");
+        for (const char* expected : {"commissioned40.dat", "Ringback auto", "Page 2 of 2",
+                                     "Commissioned by", "not read from a panel"})
+            QVERIFY2(text.contains(QLatin1String(expected)), expected);
+
+        Pty terminal;
+        QVERIFY(terminal.Ok());
+        const Run refused =
+            RunCli({"show", Fixture("commissioned40.dat"), "--format=pdf"},
+                   [&terminal](QProcess& p) { p.setStandardOutputFile(terminal.Path()); });
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains(QLatin1String("not written to a terminal")),
+                 qPrintable(refused.err));
     }
 };
 

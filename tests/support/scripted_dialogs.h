@@ -23,7 +23,9 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // Answers for Yes/No boxes, in order; an empty script answers No (the default button).
+    // Answers for Yes/No and Save/Discard/Cancel boxes, in order; an empty script answers No
+    // to a Yes/No box (its default button) and Discard to the other, so that a test that does
+    // not look for that question goes on as it did before the program asked it.
     std::deque<ui::MsgResult> answers;
     // Answers for file dialogs, in order; an empty entry (or script) means Cancel.
     std::deque<std::optional<QString>> files;
@@ -38,7 +40,8 @@ public:
         if (buttons == ui::MsgButtons::Ok)
             return ui::MsgResult::Ok;
         if (answers.empty())
-            return ui::MsgResult::No;
+            return buttons == ui::MsgButtons::SaveDiscardCancel ? ui::MsgResult::Discard
+                                                                : ui::MsgResult::No;
         const ui::MsgResult r = answers.front();
         answers.pop_front();
         return r;

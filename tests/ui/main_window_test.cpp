@@ -107,6 +107,9 @@ private slots:
                                              "MLoadFile=&Load Settings From File...",
                                              "MSaveFile=&Save Settings To File...",
                                              "seperator1=",
+                                             "MPrintSettings=&Print Settings...",
+                                             "MExportPdf=&Export PDF...",
+                                             "seperatorExit=",
                                              "MFileExit=E&xit"};
         QTest::newRow("Tools") << "MPort"
                                << "&Tools"
@@ -127,7 +130,10 @@ private slots:
         QVERIFY(m);
         QCOMPARE(m->title(), title);
         QVERIFY(form.menuBar()->actions().contains(m->menuAction()));
-        const QList<QAction*> actions = m->actions();
+        // What the menu shows: the recent files and their separator stay hidden until there are
+        // any.
+        QList<QAction*> actions = m->actions();
+        actions.removeIf([](const QAction* a) { return !a->isVisible(); });
         QCOMPARE(actions.size(), items.size());
         for (int i = 0; i < items.size(); ++i) {
             QString caption = items[i].section('=', 1);

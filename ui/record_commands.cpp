@@ -1,0 +1,89 @@
+#include "ui/record_commands.h"
+
+#include "cli/record_document.h"
+#include "link/serial_port.h"
+#include "storage/whole_file.h"
+#include "ui/application.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
+#include "ui/unsaved_edits.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace pelmora::ui {
+
+namespace {
+
+constexpr double kMarginMm = 15.0;
+
+QString PortText(int commPort) {
+    const QString name = QStringLiteral("COM%1").arg(commPort);
+    const std::optional<QString> path = PortPath(commPort);
+    return path && *path != name ? name + QStringLiteral(" (") + *path + QLatin1Char(')') : name;
+}
+
+} // namespace
+
+CommissioningRecord WindowRecord(Application& app) {
+    if (app.Hooks.CommitTextBoxes)
+        app.Hooks.CommitTextBoxes();
+    const SettingsModel& m = app.Model;
+    RecordSource source;
+    source.deviceInfo = m.DeviceInfoText;
+    source.port = PortText(m.CommPortNo).toStdString();
+    source.lineSettings = m.CommSettings;
+    source.slave = m.SlaveNo;
+    if (!app.RecordFileName.isEmpty())
+        source.fileName = QFileInfo(app.RecordFileName).fileName().toStdString();
+    source.dateTime = QLocale::system()
+                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
+                          .toStdString();
+    return MakeCommissioningRecord(SettingsAsSaved(m, app.Form->SetAllMode()), source);
+}
+
+void PrintSettings(Application& app) {
+    const CommissioningRecord record = WindowRecord(app);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(RecordPageSize(), QPageLayout::Portrait,
+                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                      QPageLayout::Millimeter));
+    printer.setDocName(QString::fromStdString(record.title));
+    // The preview's print button opens the system's print dialog.
+    QPrintPreviewDialog preview(&printer, app.Form.get());
+    preview.setWindowTitle(QString::fromLatin1(kPrintSettingsTitle));
+    preview.setAccessibleName(QStringLiteral("Print preview of the commissioning record"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&record](QPrinter* target) { PaintRecord(record, *target); });
+    preview.exec();
+}
+
+bool ExportPdf(Application& app) {
+    FileDialogRequest request;
+    request.title = QString::fromLatin1(kExportPdfTitle);
+    request.filter = QString::fromLatin1(kPdfFilter);
+    request.defaultExt = QString::fromLatin1(kPdfExt);
+    request.overwritePrompt = true;
+    if (!app.RecordFileName.isEmpty()) {
+        const QFileInfo settings(app.RecordFileName);
+        request.fileName = settings.completeBaseName() + QStringLiteral(".pdf");
+    }
+    const std::optional<QString> chosen = CurrentDialogs().SaveFileName(request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    const QByteArray pdf = RecordPdf(WindowRecord(app));
+    const std::string error =
+        SaveFileAtomically(QFile::encodeName(*chosen).toStdString(), pdf.toStdString());
+    if (!error.empty()) {
+        Warn(QString::fromLocal8Bit(error.c_str()), QString::fromLatin1(kExportPdfTitle));
+        return false;
+    }
+    return true;
+}
+
+} // namespace pelmora::ui

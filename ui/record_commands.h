@@ -1,0 +1,27 @@
+// The File menu's commissioning record of the settings the window holds: "&Print Settings..."
+// (a print preview, then the system's print dialog) and "&Export PDF...".
+#pragma once
+
+#include "cli/commissioning_record.h"
+
+#include <QString>
+
+namespace pelmora::ui {
+
+struct Application;
+
+inline constexpr const char* kPrintSettingsTitle = "Print Settings";
+inline constexpr const char* kExportPdfTitle = "Export PDF";
+inline constexpr const char* kPdfFilter = "PDF Documents (*.pdf);;All Files (*.*)";
+inline constexpr const char* kPdfExt = "pdf";
+
+// The record of the window's settings now: the panel as last read, the port, line settings
+// and address of the preferences, the settings file they came from, the present date and time.
+// Typed values are committed first, as a save does.
+CommissioningRecord WindowRecord(Application& app);
+
+void PrintSettings(Application& app);
+// True when the PDF was written.
+bool ExportPdf(Application& app);
+
+} // namespace pelmora::ui
