@@ -15,9 +15,9 @@
 namespace pelmora::test {
 
 // Odd and out-of-list input delay codes, the flag bits 1 and 7, delays of 0, function, sequence
-// and buzzer codes without a list entry, output bits above 2. A loadable panel keeps to what a
-// settings file may carry (its checks refuse flag bit 7, delays of 0, function codes above 4,
-// output masks above 7 and input delay code 0 on a live point), odd as it still is.
+// and buzzer codes without a list entry, output bits above 2. With `loadable`, the panel keeps
+// clear of flag bit 7, delays of 0, function codes above 4, output masks above 7 and input delay
+// code 0 on a live point, which settings files once refused; every one of them loads now.
 inline SettingsFileValues OddPanel(int windows, bool loadable) {
     SettingsFileValues v;
     v.WindowCount = static_cast<std::int16_t>(windows);
