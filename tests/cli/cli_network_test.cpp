@@ -112,8 +112,9 @@ private slots:
                               QStringLiteral("rtu-tcp://127.0.0.1:%1").arg(flood.Port()),
                               "--timeout", "200"});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Reading Error: the panel's answers were damaged "
-                                               "(wrong CRC) (connection to 127.0.0.1:%1 "
+        QVERIFY2(r.err.contains(QStringLiteral("Reading Error: the panel's answer was not accepted "
+                                               "(answer longer than 256 bytes) (connection to "
+                                               "127.0.0.1:%1 "
                                                "dropped: more than 65536 bytes came within one "
                                                "try)")
                                     .arg(flood.Port())),

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 namespace pelmora::test {
@@ -38,9 +39,9 @@ inline SettingsFileValues OddPanel(int windows, bool loadable) {
 }
 
 // The panel as a read of it leaves the model: the points past the last block of 16 that the
-// window count reaches were never read.
+// window count reaches were never read; the first block always is.
 inline SettingsFileValues AsRead(SettingsFileValues v) {
-    const int readPoints = (v.WindowCount + 15) / 16 * 16;
+    const int readPoints = std::max(16, (v.WindowCount + 15) / 16 * 16);
     for (int p = readPoints; p < kPointCount; ++p)
         v.PointConfig[p] = v.PointAuxOutputs[p] = v.PointInputDelay[p] = 0;
     return v;
