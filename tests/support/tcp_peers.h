@@ -30,13 +30,19 @@ inline int ListeningPort(int fd) {
     return ntohs(addr.sin_port);
 }
 
-// A loopback port nothing listens on: bound, then let go.
-inline int RefusingPort() {
+// A socket bound to a free loopback port.
+inline int LoopbackSocket() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return fd;
+}
+
+// A loopback port nothing listens on: bound, then let go.
+inline int RefusingPort() {
+    const int fd = LoopbackSocket();
     const int port = ListeningPort(fd);
     close(fd);
     return port;
@@ -44,11 +50,7 @@ inline int RefusingPort() {
 
 // A socket listening on a free loopback port.
 inline int LoopbackListener() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int fd = LoopbackSocket();
     listen(fd, 8);
     return fd;
 }
