@@ -1,6 +1,7 @@
 // Program entry: the application record, the main window and the event loop.
 #include "app/display_check.h"
 #include "ui/application.h"
+#include "ui/stop_signal.h"
 
 #include <QApplication>
 
@@ -23,5 +24,6 @@ int main(int argc, char* argv[]) {
     pelmora::ui::Application app;
     if (!pelmora::ui::StartApplication(app))
         return 0;
+    pelmora::ui::CloseOnTerminationSignal(app);
     return QApplication::exec();
 }

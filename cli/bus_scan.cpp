@@ -117,12 +117,31 @@ FoundPanel PanelOfModel(int slave, const SettingsModel& m) {
     return p;
 }
 
+std::string TerminalText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\\') {
+            out += "\\\\";
+        } else if (b < 0x20 || b >= 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string FormatScanText(const std::vector<FoundPanel>& panels) {
     std::string out = "Address  Description    Firmware  Windows\n";
-    char line[96];
+    char line[160];
     for (const FoundPanel& p : panels) {
-        std::snprintf(line, sizeof line, "%-8d %-14s %-9s %d\n", p.slave, p.description.c_str(),
-                      p.firmware.c_str(), p.windows);
+        std::snprintf(line, sizeof line, "%-8d %-14s %-9s %d\n", p.slave,
+                      TerminalText(p.description).c_str(), TerminalText(p.firmware).c_str(),
+                      p.windows);
         out += line;
     }
     return out;

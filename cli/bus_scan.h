@@ -30,6 +30,10 @@ std::string DurationText(long long ms);
 // with parity even, none (one and two stop bits) and odd, eight data bits.
 std::vector<std::string> SweepSettings();
 
+// Text from a panel for a terminal: control characters, DEL and bytes outside ASCII as \xHH
+// (and the backslash doubled), so no escape sequence or line break of the panel's reaches it.
+std::string TerminalText(const std::string& text);
+
 // A panel that answered the device information request.
 struct FoundPanel {
     int slave = 0;

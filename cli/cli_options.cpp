@@ -336,7 +336,7 @@ Commands:
                         the system reports, each with its adapter, its stable name and why it
                         cannot be opened; with --map or --unmap, change the port map instead
   scan [--port PORT] [--settings S] [--slaves RANGE] [--format text|json] [-v] [-q]
-                        ask every address of RANGE (default 0-247) once for its device
+                        ask every address of RANGE (default 1-247) once for its device
                         information and list the panels that answer: address, description,
                         firmware version, number of windows; the time it takes comes first
   scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]

@@ -35,7 +35,7 @@ struct CliOptions {
     std::string port;
     std::string settings; // "19200,e,8,1"; empty: the tool's preferences
     std::optional<int> slave;
-    std::string slaves;         // scan: the addresses to ask, such as "0-247"
+    std::string slaves;         // scan: the addresses to ask, such as "1-247"
     bool sweep = false;         // scan: the line settings at one address instead
     std::optional<int> timeout; // ms a network port adds to the first wait of a try
     std::string input;          // write -i

@@ -18,14 +18,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QSocketNotifier>
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 
 using namespace pelmora;
@@ -45,7 +48,12 @@ LoadedFile LoadFile(const std::string& path) {
         return {Fail(kExitBadFile, "cannot read " + path + ": " + read.error), {}};
     const SettingsFileLoad load = LoadSettingsText(read.text);
     if (load.outcome != SettingsFileOutcome::Loaded)
-        return {Fail(kExitBadFile, path + ": " + load.message), {}};
+        return {Fail(kExitBadFile,
+                     path + ": " + load.message + (load.detail.empty() ? "" : ": " + load.detail)),
+                {}};
+    // The file loads as it is; what the window's editor has no entry for is only reported.
+    for (const std::string& warning : load.warnings)
+        std::cerr << kProgram << ": " << path << ": warning: " << warning << "\n";
     return {kExitOk, load.values};
 }
 
@@ -115,8 +123,10 @@ int Diff(const CliOptions& o) {
 // disk, and a device or named pipe of that name is refused, never replaced.
 bool SaveFile(const std::string& path, const std::string& text) {
     if (path == kStandardStream) {
+        // Flushed here, so that a full or closed output fails the command before any success
+        // is reported; the reason is given once, at the end of the run.
         std::cout << text;
-        return true;
+        return static_cast<bool>(std::cout.flush());
     }
     const std::string error = SaveFileAtomically(path, text);
     if (!error.empty()) {
@@ -134,6 +144,11 @@ int Read(const CliOptions& o) {
     const DeviceOutcome read = ReadPanel(m, setup);
     if (!read.ok)
         return Fail(kExitDevice, read.error);
+    // A file holds the entries of 64 points; a panel that reports more cannot be carried back.
+    if (m.WindowCount < 0 || m.WindowCount > kPointCount)
+        return Fail(kExitDevice, "the panel reports " + std::to_string(m.WindowCount) +
+                                     " alarm windows; a settings file holds 0 to " +
+                                     std::to_string(kPointCount) + ", so nothing was saved");
     // The file carries every point as read; the set-all box of a window is not involved.
     if (!SaveFile(o.output, FormatSettingsFile(TakeSettingsFileValues(m, false))))
         return kExitBadFile;
@@ -152,6 +167,8 @@ int Write(const CliOptions& o) {
         return kExitUsage;
     SettingsModel m;
     PutSettingsFileValues(file.values, m);
+    if (o.verbose && m.WindowCount == 0)
+        std::cerr << "The file has no alarm windows: only the general settings are written\n";
     const DeviceOutcome write = WritePanel(m, setup);
     if (!write.ok)
         return Fail(kExitDevice, write.error);
@@ -179,6 +196,29 @@ int Write(const CliOptions& o) {
     return kExitOk;
 }
 
+// SIGINT and SIGTERM (Ctrl-C, a kill, a logout) end a device exchange in order rather than on
+// the spot: the handler only notes the signal, and the event loop then stops every wait, so the
+// procedure ends with its failure, the port closes and its lock file goes.
+volatile std::sig_atomic_t stopSignal = 0;
+int stopPipe[2] = {-1, -1};
+
+extern "C" void NoteStopSignal(int signal) {
+    stopSignal = signal;
+    const char byte = 0;
+    (void)!::write(stopPipe[1], &byte, 1);
+}
+
+void CatchStopSignals() {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 // `command` is left as what the command line asked for, None when it was not understood.
 int RunCommand(int argc, char** argv, CliCommand& command) {
     CliOptions o;
@@ -203,6 +243,13 @@ int RunCommand(int argc, char** argv, CliCommand& command) {
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::optional<QSocketNotifier> stopNotifier;
+    if (stopPipe[0] >= 0) {
+        stopNotifier.emplace(stopPipe[0], QSocketNotifier::Read);
+        // Every loop, the nested waits of the link included, ends; later waits end at once.
+        QObject::connect(&*stopNotifier, &QSocketNotifier::activated, app.get(),
+                         [] { QCoreApplication::exit(-1); });
     }
     command = o.command;
     switch (o.command) {
@@ -285,6 +332,7 @@ int main(int argc, char** argv) {
     // write reports it.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    CatchStopSignals();
     CheckedOutput out;
     std::streambuf* const original = std::cout.rdbuf(&out);
     CliCommand command = CliCommand::None;
@@ -296,5 +344,12 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << *notice << "\n";
     const int final = CheckStandardOutput(out, status, failed);
     std::cout.rdbuf(original);
+    if (const int signal = stopSignal; signal != 0) {
+        // Ended as the signal ends a program, once everything is closed.
+        std::cerr << kProgram << ": stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                  << "\n";
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     return final;
 }

@@ -10,6 +10,7 @@
 #include "link/register_map.h"
 #include "link/transaction_engine.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -53,7 +54,17 @@ ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
 // Every address once with a short wait, late answers chased (see FastScan); with --timeout
 // one fixed wait an address.
 int ScanBus(const CliOptions& o, DeviceSetup setup) {
-    const std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "0-247" : o.slaves).value();
+    std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "1-247" : o.slaves).value();
+    // Every panel takes a request to address 0 and none answers it: an answer there could only
+    // be a late one from another address, passed off as a panel at 0.
+    if (const auto zero = std::find(slaves.begin(), slaves.end(), 0); zero != slaves.end()) {
+        slaves.erase(zero);
+        Status(o, "Address 0 is the broadcast address, which no panel answers; it is not asked");
+        if (slaves.empty()) {
+            Status(o, "No panel answered");
+            return kExitNoneFound;
+        }
+    }
     const bool shown = TakeProgress(setup);
     const ScanWaits waits = FastScanWaits(BaudOfSettings(setup.settings.toStdString()),
                                           OverNetwork(setup), setup.networkAllowance, o.timeout);

@@ -238,8 +238,16 @@ std::vector<SettingDifference> DiffSettings(const SettingsFileValues& a,
         }
     };
     compare(GeneralRows(a), GeneralRows(b));
-    for (int point = 1; point <= std::clamp(points, 0, kPointCount); ++point)
+    for (int point = 1; point <= std::clamp(points, 0, kPointCount); ++point) {
         compare(PointRows(a, point), PointRows(b, point));
+        // Output bits beyond the three outputs have no row, yet travel to the panel.
+        const auto p = static_cast<std::size_t>(point - 1);
+        const int x = a.PointAuxOutputs[p] & ~7;
+        const int y = b.PointAuxOutputs[p] & ~7;
+        if (x != y)
+            out.push_back({point, "Other Output Bits", x == 0 ? "none" : Hex(x),
+                           y == 0 ? "none" : Hex(y), x, y});
+    }
     return out;
 }
 

@@ -101,12 +101,9 @@ std::vector<PointChunk> PointChunks(int windowCount) {
     // Never beyond the point arrays, whatever count a device or a file reported.
     const int total = std::clamp(windowCount, 0, kPointCount);
     std::vector<PointChunk> chunks;
-    int f = 0;
-    do {
-        const int count = std::min(kMaxPointsPerWrite, total - f);
-        chunks.push_back({f, count});
-        f += count;
-    } while (f < total);
+    // With no windows there is no point to write: a request for zero registers is not Modbus.
+    for (int f = 0; f < total; f += kMaxPointsPerWrite)
+        chunks.push_back({f, std::min(kMaxPointsPerWrite, total - f)});
     return chunks;
 }
 

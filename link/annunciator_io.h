@@ -65,7 +65,7 @@ inline constexpr const char* kWriteOkWord = "Write ok";
 inline constexpr const char* kWriteFailWord = "write fail";
 
 // The first point index and the number of points of each write request, for `WindowCount`.
-// A count of 0 still gives one empty request; the answer decides the outcome.
+// A count of 0 gives none: only the general settings are written.
 struct PointChunk {
     int first;
     int count;

@@ -6,6 +6,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #endif
@@ -18,6 +20,9 @@ constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
 constexpr std::uint8_t kGatewayTargetSilent = 0x0B;
 constexpr qint64 kReadChunk = 4096;
+// Far more than any answer and the stale bytes before it: a peer that sends more within one try
+// floods the line, and the try ends there instead of reading on for as long as bytes arrive.
+constexpr std::size_t kMostBytesPerTry = 64 * 1024;
 
 QString SocketProblem(const QTcpSocket& socket) {
     switch (socket.error()) {
@@ -132,7 +137,8 @@ void NetworkPort::Connect() {
 bool NetworkPort::Output(const Bytes& frame) {
     if (!open_)
         return false;
-    problem_.clear();
+    problem_ = std::exchange(floodedBeforeSend_, QString());
+    receivedThisTry_ = 0;
     if (address_.Framing == NetworkFraming::ModbusTcp) {
         unit_ = frame.empty() ? 0 : frame[0];
         unsent_ = MbapRequest(frame, ++transactionId_);
@@ -182,6 +188,7 @@ void NetworkPort::OnError() {
 void NetworkPort::OnReadyRead() {
     // One read a notification: more waiting notifies again.
     const QByteArray data = socket_->read(kReadChunk);
+    receivedThisTry_ += static_cast<std::size_t>(data.size());
     if (address_.Framing == NetworkFraming::RtuOverTcp) {
         input_.insert(input_.end(), data.begin(), data.end());
     } else {
@@ -189,6 +196,10 @@ void NetworkPort::OnReadyRead() {
         TakeMbapFrames();
     }
     RaiseReceiveEvents();
+    if (receivedThisTry_ > kMostBytesPerTry) {
+        problem_ = Flooded();
+        return;
+    }
     // Unbuffered, the other end's close shows only as a read that ends the connection.
     if (data.isEmpty() && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
         OnError();
@@ -244,11 +255,31 @@ void NetworkPort::DeliverPending() {
 
 void NetworkPort::Discard() {
     // Modbus TCP keeps a part frame: it carries its own length, and a stale answer is told by
-    // its transaction id. Raw bytes have no such mark and go.
+    // its transaction id. Raw bytes have no such mark and go, a bounded amount of them: bytes
+    // that keep coming past that are a flood, and the connection goes with them.
     if (address_.Framing == NetworkFraming::RtuOverTcp &&
-        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() > 0)
-        (void)socket_->readAll();
+        socket_->state() == QAbstractSocket::ConnectedState) {
+        char chunk[kReadChunk];
+        std::size_t dropped = 0;
+        while (dropped <= kMostBytesPerTry && socket_->bytesAvailable() > 0) {
+            const qint64 got = socket_->read(chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            dropped += static_cast<std::size_t>(got);
+        }
+        if (dropped > kMostBytesPerTry)
+            floodedBeforeSend_ = Flooded();
+    }
     input_.clear();
+}
+
+QString NetworkPort::Flooded() {
+    input_.clear();
+    inbound_.clear();
+    socket_->abort(); // the next frame connects again
+    return QStringLiteral("connection to %1 dropped: more than %2 bytes came within one try")
+        .arg(QString::fromStdString(HostAndPort(address_)))
+        .arg(kMostBytesPerTry);
 }
 
 } // namespace pelmora

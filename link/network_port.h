@@ -61,6 +61,8 @@ private:
     void OnError();
     void TakeMbapFrames();
     void RaiseReceiveEvents();
+    // Ends the connection of a peer that sends without end; returns why, for LinkProblem.
+    QString Flooded();
 
     NetworkAddress address_;
     std::unique_ptr<QTcpSocket> socket_;
@@ -75,6 +77,8 @@ private:
     std::function<void(std::uint8_t)> byteReceived_;
     QString problem_;
     bool keepEarlier_ = false;
+    std::size_t receivedThisTry_ = 0; // bytes read since the last frame went out
+    QString floodedBeforeSend_;       // a flood found while discarding, for the next frame
 };
 
 } // namespace pelmora

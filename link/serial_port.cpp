@@ -11,6 +11,7 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -211,6 +212,15 @@ CommResult SerialPort::Open() {
                          QStringLiteral("%1: not a serial port (no terminal device)").arg(where));
         return Error(kErrPortOpenFailed, QStringLiteral("%1: %2").arg(where, text));
     }
+#ifdef Q_OS_UNIX
+    // The toolkit's lock file goes by the name, and the terminal's exclusive mode does not hold
+    // for root: a lock on the device itself also keeps out a second name of it (a by-id link).
+    if (::flock(static_cast<int>(port_->handle()), LOCK_EX | LOCK_NB) != 0 &&
+        errno == EWOULDBLOCK) {
+        Close();
+        return Error(kErrPortAlreadyOpen, QStringLiteral("Port already open"));
+    }
+#endif
     input_.clear();
     unannounced_ = 0;
     RequestLowLatency(*port_);

@@ -61,6 +61,41 @@ std::int32_t RoundedPosition(double twips) {
     return static_cast<std::int32_t>(r);
 }
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        unsigned min = 0;
+        unsigned code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, min = 0x80, code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, min = 0x800, code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(more) >= text.size())
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PreferencesUsable(const SettingsModel& m) {
@@ -73,7 +108,6 @@ bool PreferencesUsable(const SettingsModel& m) {
         baudKnown = baudKnown || baud == b;
     const int stopValue =
         stopBits.size() == 1 && stopBits[0] >= '0' && stopBits[0] <= '9' ? stopBits[0] - '0' : 0;
-    const bool windowsKnown = m.WindowCount >= 8 && m.WindowCount <= 40 && m.WindowCount % 4 == 0;
 
     if (!baudKnown || dataBits != "8")
         return false;
@@ -86,8 +120,6 @@ bool PreferencesUsable(const SettingsModel& m) {
     // The port takes numbers 1 to 8 and addresses 0 to 255 only.
     if (m.SlaveNo < 0 || m.SlaveNo >= 256)
         return false;
-    if (!windowsKnown)
-        return false;
     return m.CommPortNo >= 1 && m.CommPortNo <= 8;
 }
 
@@ -95,7 +127,8 @@ void LoadPreferences(SettingsModel& m) {
     m.CommSettings = ReadRegistryValue(kRoot, kPreferencesKey, "CommSettings");
     LoadNumber("CommPortNo", m.CommPortNo);
     LoadNumber("SlaveNo", m.SlaveNo);
-    LoadNumber("WindowNo", m.WindowCount);
+    // "WindowNo" is kept in the store but never used: whatever panel was last connected, the
+    // window count starts at 12, and the count plays no part in whether the port settings hold.
     LoadNumber("Show Comm Setting", m.ShowCommSetting);
     // The set-all check box knows only clear and set.
     const std::int16_t globalSet =
@@ -107,7 +140,6 @@ void LoadPreferences(SettingsModel& m) {
 
     if (!PreferencesUsable(m))
         ApplyPreferenceDefaults(m);
-    // The stored window count only takes part in the check.
     m.WindowCount = kDefaultWindowCount;
 }
 
@@ -174,6 +206,9 @@ std::string PortMappingProblem(std::string_view path) {
     for (const char c : path)
         if (static_cast<unsigned char>(c) < 0x20)
             return "the path holds a control character";
+    // The store keeps text; bytes that are no text would come back as other bytes.
+    if (!IsUtf8(path))
+        return "the path is not UTF-8 text; the port map cannot keep it exactly";
     std::string problem;
     if (IsNetworkPortText(path))
         ParseNetworkAddress(path, &problem);

@@ -17,7 +17,8 @@ inline constexpr const char* kPreferencesKey = "SOFTWARE\\Pelmora";
 inline constexpr const char* kPortMapKey = "SOFTWARE\\Pelmora\\Ports";
 
 // Reads the nine preferences into the model, then tests the serial part; where it is unusable
-// the preference defaults apply. WindowCount ends at 12 in every case.
+// the preference defaults apply. WindowCount ends at 12 in every case; the stored "WindowNo"
+// does not take part in the test.
 void LoadPreferences(SettingsModel& m);
 
 // Stores the eight preferences: the set-all check box's present state (not GlobalSet) and the

@@ -1,7 +1,10 @@
 #include "storage/settings_file.h"
 
+#include "model/setting_texts.h"
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pelmora {
 
@@ -61,37 +64,8 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-enum class FieldValue { Number, NotANumber, OutOfRange };
-
-// A field's text, blanks already trimmed: an optional sign and decimal digits.
-FieldValue ConvertField(std::string_view field, std::int16_t& out) {
-    out = 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    if (i == field.size())
-        return FieldValue::NotANumber;
-    long value = 0;
-    bool overflow = false;
-    for (; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c < '0' || c > '9')
-            return FieldValue::NotANumber;
-        if (!overflow) {
-            value = value * 10 + (c - '0');
-            overflow = value > 32768;
-        }
-    }
-    if (negative)
-        value = -value;
-    if (overflow || value > std::numeric_limits<std::int16_t>::max() ||
-        value < std::numeric_limits<std::int16_t>::min())
-        return FieldValue::OutOfRange;
-    out = static_cast<std::int16_t>(value);
-    return FieldValue::Number;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 std::int16_t* Slot(SettingsFileValues& v, int n) {
@@ -111,75 +85,173 @@ std::int16_t* Slot(SettingsFileValues& v, int n) {
     }
 }
 
+// What value n (0-based, file order) holds, in the report's words.
+std::string FieldName(int n) {
+    static constexpr const char* kHead[] = {"Alarm Windows",
+                                            "General Flags",
+                                            "Auxiliary Output 1 function",
+                                            "Auxiliary Output 2 function",
+                                            "Auxiliary Output 3 function",
+                                            "Alarm Silence Delay",
+                                            "Ringback Silence Delay",
+                                            "Acknowledge Delay",
+                                            kCaptionSetAll};
+    if (n < 9)
+        return kHead[n];
+    static constexpr const char* kPoint[] = {"configuration", "auxiliary outputs", "input delay"};
+    return "Point " + std::to_string((n - 9) / 3 + 1) + " " + kPoint[(n - 9) % 3];
+}
+
+std::string ValueNumber(int n) {
+    return "value " + std::to_string(n + 1) + " of " + std::to_string(kSettingsFileValueCount);
+}
+
+// A piece of the file as it may be shown on a terminal: control characters and bytes outside
+// ASCII as \xHH, and no more than a few dozen characters.
+std::string Shown(std::string_view text) {
+    static constexpr std::size_t kMostShown = 24;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMostShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    if (text.size() > kMostShown)
+        out += "...";
+    return "\"" + out + "\"";
+}
+
+// The field that starts at `start`: up to the next comma or line end, blanks trimmed.
+std::string_view FieldAt(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ',' && !IsLineEnd(text[end]))
+        ++end;
+    while (end > start && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+void SkipBlanks(std::string_view text, std::size_t& pos, bool lineEndsToo) {
+    while (pos < text.size() && (IsBlank(text[pos]) || (lineEndsToo && IsLineEnd(text[pos]))))
+        ++pos;
+}
+
 } // namespace
 
 SettingsFileParse ParseSettingsFile(std::string_view text) {
     SettingsFileParse result;
+    const auto malformed = [&result](std::string error) {
+        result.malformed = true;
+        result.error = std::move(error);
+        return result;
+    };
+    const auto pastEnd = [&result] {
+        result.error = "Input past end of file";
+        return result;
+    };
     // A text editor may have put a byte order mark before the first value.
     std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    SkipBlanks(text, pos, true);
     for (int n = 0; n < kSettingsFileValueCount; ++n) {
-        // Line ends before a value only separate; commas delimit fields, so ",," is an empty one.
-        while (pos < text.size() && (IsBlank(text[pos]) || IsLineEnd(text[pos])))
-            ++pos;
-        if (pos >= text.size()) {
-            result.error = "Input past end of file";
-            return result;
-        }
+        if (pos >= text.size())
+            return pastEnd();
+        // An optional sign, then decimal digits and nothing else.
         const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != ',' && !IsLineEnd(text[pos]))
+        bool negative = false;
+        if (text[pos] == '+' || text[pos] == '-')
+            negative = text[pos++] == '-';
+        const std::size_t digits = pos;
+        long value = 0;
+        while (pos < text.size() && IsDigit(text[pos])) {
+            value = std::min(value * 10 + (text[pos] - '0'), 100000L);
             ++pos;
-        std::size_t end = pos;
-        while (end > start && IsBlank(text[end - 1]))
-            --end;
+        }
+        SkipBlanks(text, pos, false);
+        const bool separated = pos >= text.size() || text[pos] == ',' || IsLineEnd(text[pos]);
+        if (pos == digits || !separated) {
+            const std::string_view field = FieldAt(text, start);
+            return malformed(
+                ValueNumber(n) +
+                (field.empty() ? " is empty" : ", " + Shown(field) + ", is not a decimal number"));
+        }
+        if (negative)
+            value = -value;
+        if (value > std::numeric_limits<std::int16_t>::max() ||
+            value < std::numeric_limits<std::int16_t>::min())
+            return malformed("Value " + std::to_string(n + 1) + " of " +
+                             std::to_string(kSettingsFileValueCount) + " is out of range");
+        *Slot(result.values, n) = static_cast<std::int16_t>(value);
+        // The separator: a comma, a line end, or a comma and then line ends.
         if (pos < text.size() && text[pos] == ',')
             ++pos;
-        std::int16_t value = 0;
-        if (ConvertField(text.substr(start, end - start), value) == FieldValue::OutOfRange) {
-            result.error = "Value " + std::to_string(n + 1) + " of " +
-                           std::to_string(kSettingsFileValueCount) + " is out of range";
-            return result;
-        }
-        *Slot(result.values, n) = value;
+        SkipBlanks(text, pos, true);
     }
+    if (pos < text.size())
+        return malformed("text after the " + std::to_string(kSettingsFileValueCount) +
+                         "st value: " + Shown(text.substr(pos)));
     result.ok = true;
     return result;
 }
 
-bool CheckSettingsFileValues(SettingsFileValues& v) {
-    bool valid = true;
-    const auto repair = [&valid](std::int16_t& field, bool bad, std::int16_t replacement) {
-        if (bad) {
-            field = replacement;
-            valid = false;
-        }
+std::string SettingsFileValueProblem(const SettingsFileValues& values) {
+    SettingsFileValues v = values;
+    for (int n = 0; n < kSettingsFileValueCount; ++n) {
+        const std::int16_t x = *Slot(v, n);
+        int most = 255;
+        if (n == 0)
+            most = kPointCount; // the file holds the entries of 64 points
+        else if (n == 8)
+            most = 1; // the set-all check box: clear or set
+        if (x < 0 || x > most)
+            return ValueNumber(n) + " (" + FieldName(n) + ") is " + std::to_string(x) +
+                   ", outside 0 to " + std::to_string(most);
+    }
+    return {};
+}
+
+std::vector<std::string> ValuesOutsideEditorLists(const SettingsFileValues& v) {
+    std::vector<std::string> out;
+    const auto listed = [&out](const std::string& what, int code, std::size_t entries) {
+        if (code < 0 || static_cast<std::size_t>(code) >= entries)
+            out.push_back(what + " " + std::to_string(code) +
+                          " is not in the editor's list (0 to " + std::to_string(entries - 1) +
+                          ")");
     };
-    repair(v.GeneralFlags, v.GeneralFlags >= 128, 0);
-    repair(v.AuxFunction[0], v.AuxFunction[0] > 4, 3);
-    repair(v.AuxFunction[1], v.AuxFunction[1] > 4, 0);
-    repair(v.AuxFunction[2], v.AuxFunction[2] > 4, 0);
-    repair(v.AlarmSilenceDelay, v.AlarmSilenceDelay == 0, 1);
-    repair(v.RingbackSilenceDelay, v.RingbackSilenceDelay == 0, 1);
-    if (v.AcknowledgeDelay == 0)
-        v.AcknowledgeDelay = 1;
+    if (v.WindowCount < 1 || v.WindowCount > kMaxWindows)
+        out.push_back("Alarm Windows " + std::to_string(v.WindowCount) +
+                      ": the point panel lays out 1 to " + std::to_string(kMaxWindows));
+    if (v.GeneralFlags & 0x80)
+        out.push_back("General Flags " + std::to_string(v.GeneralFlags) +
+                      " has bit 7 (0x80) set, which the editor never sets");
+    for (int i = 0; i < 3; ++i)
+        listed("Auxiliary Output " + std::to_string(i + 1) + " function", v.AuxFunction[i],
+               kAuxFunctionTexts.size());
+    const std::pair<const char*, std::int16_t> delays[] = {
+        {"Alarm Silence Delay", v.AlarmSilenceDelay},
+        {"Ringback Silence Delay", v.RingbackSilenceDelay},
+        {"Acknowledge Delay", v.AcknowledgeDelay}};
+    for (const auto& [name, seconds] : delays)
+        if (seconds == 0)
+            out.push_back(std::string(name) + " 0 s is below the editor's 1 s");
     const int live = std::clamp<int>(v.WindowCount, 0, kPointCount);
     for (int i = 0; i < live; ++i) {
-        repair(v.PointAuxOutputs[i], v.PointAuxOutputs[i] > 7, 1);
-        repair(v.PointInputDelay[i], v.PointInputDelay[i] == 0, 1);
+        const std::string point = "Point " + std::to_string(i + 1) + " ";
+        listed(point + kCaptionSequence, SequenceIndex(v.PointConfig[i]), kSequenceTexts.size());
+        listed(point + kCaptionBuzzerType, BuzzerTypeIndex(v.PointConfig[i]), kBuzzerTexts.size());
+        if (v.PointAuxOutputs[i] > 7)
+            out.push_back(point + "auxiliary outputs " + std::to_string(v.PointAuxOutputs[i]) +
+                          " has bits beyond outputs 1 to 3");
+        if (v.PointInputDelay[i] == 0)
+            out.push_back(point + kCaptionInputDelay +
+                          " code 0 is below the editor's code 1 (3 ms)");
     }
-
-    // Every one of these travels to the annunciator as one byte.
-    const auto isByte = [](std::int16_t x) { return x >= 0 && x <= 255; };
-    const std::int16_t general[] = {v.GeneralFlags,    v.AuxFunction[0],    v.AuxFunction[1],
-                                    v.AuxFunction[2],  v.AlarmSilenceDelay, v.RingbackSilenceDelay,
-                                    v.AcknowledgeDelay};
-    if (!std::all_of(std::begin(general), std::end(general), isByte))
-        valid = false;
-    for (const auto* points : {&v.PointConfig, &v.PointAuxOutputs, &v.PointInputDelay})
-        if (!std::all_of(points->begin(), points->end(), isByte))
-            valid = false;
-    if (v.SetAll != 0 && v.SetAll != 1)
-        valid = false;
-    return valid;
+    return out;
 }
 
 SettingsFileLoad LoadSettingsText(std::string_view text) {
@@ -189,24 +261,31 @@ SettingsFileLoad LoadSettingsText(std::string_view text) {
         load.message = kBinarySettingsFile;
         return load;
     }
-    SettingsFileParse parse = ParseSettingsFile(text);
+    const SettingsFileParse parse = ParseSettingsFile(text);
     if (!parse.ok) {
-        load.message = parse.error;
+        if (parse.malformed) {
+            load.outcome = SettingsFileOutcome::Invalid;
+            load.message = kInvalidSettingsFile;
+            load.detail = parse.error;
+        } else {
+            load.message = parse.error;
+        }
         return load;
     }
     load.values = parse.values;
-    // The point checks cannot go past the 64 entries a file holds. Every count the arrays hold
-    // loads, so that any panel's file that was read and saved comes back; the point panel shows
-    // no more than its buttons.
+    // The file holds 64 point entries; every count up to that loads, so that any panel's file
+    // that was read and saved comes back. The point panel shows no more than its buttons.
     if (load.values.WindowCount < 0 || load.values.WindowCount > kPointCount) {
         load.message = kInvalidWindowCount;
         return load;
     }
-    if (!CheckSettingsFileValues(load.values)) {
+    if (std::string problem = SettingsFileValueProblem(load.values); !problem.empty()) {
         load.outcome = SettingsFileOutcome::Invalid;
         load.message = kInvalidSettingsFile;
+        load.detail = std::move(problem);
         return load;
     }
+    load.warnings = ValuesOutsideEditorLists(load.values);
     load.outcome = SettingsFileOutcome::Loaded;
     return load;
 }

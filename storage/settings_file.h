@@ -1,6 +1,7 @@
 // The ".dat" settings file: 201 decimal values in a fixed order, written byte for byte the same
-// every time and read back tolerantly. Pure text in and out; the commands that show the dialogs
-// and touch the panels live in the user interface.
+// every time and read back exactly: a file either loads to the numbers it holds or is refused. Pure
+// text in and out; the commands that show the dialogs and touch the panels live in the user
+// interface.
 #pragma once
 
 #include "model/settings_model.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -47,29 +49,41 @@ std::string FormatSettingsFile(const SettingsFileValues& v);
 
 struct SettingsFileParse {
     bool ok = false;
-    std::string error; // what went wrong when not ok, for the warning box
+    // The text is not 201 decimal numbers laid out as the writer lays them out: a field that is
+    // empty or not a decimal number, a value beyond 16 bits, or anything after the 201st value.
+    bool malformed = false;
+    std::string error; // what went wrong when not ok
     SettingsFileValues values;
 };
 
-// Reads the 201 values: separated by commas or line ends (CR, LF, any mix), blanks around a
-// value ignored, an empty or non-numeric field reads as 0. A value outside the 16-bit signed
-// range or fewer than 201 values is an error; anything after the 201st value is ignored.
+// Reads the 201 values: each an optional sign and decimal digits, separated by a comma or a line
+// end (CR, LF, any mix, with or without the comma before it), blanks around a value and a byte
+// order mark ignored. After the 201st value only its comma and line ends may follow. Fewer than
+// 201 values is the end-of-file error; every other departure is malformed.
 SettingsFileParse ParseSettingsFile(std::string_view text);
 
-// Checks and repairs the values in their fixed order. Returns false when the file is invalid
-// (the repairs are made all the same); an AcknowledgeDelay of 0 alone is mended quietly.
-// Also invalid: a set-all value other than 0 or 1, and any one-byte field outside 0 to 255.
-bool CheckSettingsFileValues(SettingsFileValues& v);
+// Empty when every value fits its field: the general settings and the point entries one byte
+// each (as the panel holds them, 0 included), the set-all value 0 or 1. Otherwise which value
+// does not fit, in words.
+std::string SettingsFileValueProblem(const SettingsFileValues& v);
+
+// The values that fit their fields but lie outside what the editor offers (general flag bit 7,
+// an auxiliary function, sequence or buzzer type without a list entry, a delay of 0, point
+// output bits beyond the three outputs, a window count the point panel cannot lay out), one
+// line each. Only the live points are looked at.
+std::vector<std::string> ValuesOutsideEditorLists(const SettingsFileValues& v);
 
 enum class SettingsFileOutcome {
-    Loaded,     // values read, checked and repaired; ready to go into the model
-    Invalid,    // the file failed the checks
+    Loaded,     // values read and fitting their fields; ready to go into the model unchanged
+    Invalid,    // not a settings file as the tool writes one, or a value that does not fit
     Unreadable, // the reader failed, or the window count is outside 0 to 64
 };
 
 struct SettingsFileLoad {
     SettingsFileOutcome outcome = SettingsFileOutcome::Unreadable;
-    std::string message; // text of the warning box unless Loaded
+    std::string message;               // text of the warning box unless Loaded
+    std::string detail;                // when Invalid: which value, for the command line
+    std::vector<std::string> warnings; // when Loaded: ValuesOutsideEditorLists
     SettingsFileValues values;
 };
 
@@ -78,8 +92,8 @@ inline constexpr const char* kInvalidWindowCount = "Invalid number of alarm wind
 inline constexpr const char* kBinarySettingsFile =
     "Not a settings file: it holds binary data, not 201 values";
 
-// Read, check and repair a whole file's text; nothing outside the result is touched. A text
-// holding a zero byte is no settings file.
+// Read and check a whole file's text; nothing outside the result is touched, and a file that
+// loads carries exactly the numbers it holds. A text holding a zero byte is no settings file.
 SettingsFileLoad LoadSettingsText(std::string_view text);
 
 } // namespace pelmora

@@ -12,7 +12,9 @@
 #else
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -108,6 +110,40 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
+// The new file of a save: ".NAME.XXXXXX" beside NAME, as mkstemp fills it in.
+bool IsTemporaryOf(const std::string& entry, const std::string& base) {
+    const std::string prefix = "." + base + ".";
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(
+        entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+}
+
+// A save that was killed before its rename leaves its new file behind. Such files of ours go
+// with the next save of the same file; one a save is still writing is locked and stays.
+void RemoveLeftovers(const std::string& dir, const std::string& base) {
+    DIR* folder = opendir(dir.c_str());
+    if (!folder)
+        return;
+    while (const dirent* e = readdir(folder)) {
+        const std::string name = e->d_name;
+        if (!IsTemporaryOf(name, base))
+            continue;
+        const std::string path = dir + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(folder);
+}
+
 } // namespace
 
 bool WriteFully(int fd, const char* data, std::size_t size) {
@@ -188,10 +224,13 @@ std::string SaveFileAtomically(const std::string& path, const std::string& text)
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    RemoveLeftovers(slash == std::string::npos ? "./" : dir, base);
     std::string temp = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return ErrnoText();
+    // Held until the file is renamed or removed: the mark of a save still at work.
+    (void)flock(fd, LOCK_EX);
     // mkstemp makes the file private; give it the old file's mode, or what a new file gets.
     mode_t mode = 0;
     if (exists) {

@@ -58,6 +58,7 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
                                               QStringLiteral(" (default)"));
         combo->setEditText(QString::fromStdString(ReadPortMapping(n).value_or(std::string())));
         ComboDevice[static_cast<std::size_t>(n)] = combo;
+        shown_[static_cast<std::size_t>(n)] = Value(n);
         auto* label = new QLabel(QStringLiteral("COM&%1").arg(n), this);
         label->setBuddy(combo);
         form->addRow(label, combo);
@@ -84,8 +85,12 @@ QString PortMapDialog::Value(int comNo) const {
 }
 
 void PortMapDialog::Ok() {
+    // Only the entries changed here: a port mapped meanwhile elsewhere (pelmora-cli ports --map)
+    // keeps its device.
     std::vector<std::pair<int, std::string>> map;
     for (int n = 1; n <= 8; ++n) {
+        if (Value(n) == shown_[static_cast<std::size_t>(n)])
+            continue;
         const std::string value = QFile::encodeName(Value(n)).toStdString();
         if (const std::string problem = PortMappingProblem(value); !problem.empty()) {
             Warn(QStringLiteral("COM%1: %2").arg(n).arg(QString::fromStdString(problem)),
@@ -95,7 +100,8 @@ void PortMapDialog::Ok() {
         }
         map.emplace_back(n, value);
     }
-    WritePortMappings(map);
+    if (!map.empty())
+        WritePortMappings(map);
     accept();
 }
 

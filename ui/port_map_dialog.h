@@ -24,8 +24,9 @@ public:
     // text as typed (without surrounding blanks); empty for the default device.
     QString Value(int comNo) const;
 
-    // OK (also Enter): stores the map and closes; a value the map cannot keep is named in a
-    // warning and the dialog stays open with every entry in place.
+    // OK (also Enter): stores the entries changed in the dialog, in one write of the store, and
+    // closes; a value the map cannot keep is named in a warning and the dialog stays open with
+    // every entry in place.
     void Ok();
 
     std::array<QComboBox*, 9> ComboDevice{}; // index = port number, 1 to 8
@@ -34,6 +35,7 @@ public:
 
 private:
     std::vector<SystemPort> ports_;
+    std::array<QString, 9> shown_; // each entry's value when the dialog opened
 };
 
 // One entry of the choice list: the name that is stored, then what the system knows of it.

@@ -23,8 +23,10 @@ inline constexpr const char* kSettingsFileExt = "dat";
 // chosen last in either dialog; each dialog opens with it. True when the file was written.
 bool SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName);
 
-// Reads a file written by SaveSettingsFile (or by hand), checks and repairs it, and only then
-// puts it into the model and the panels; a file that fails changes nothing.
+// Reads a file written by SaveSettingsFile (or by hand) and checks it; only a file of 201
+// decimal numbers that each fit their field goes, exactly as it stands, into the model and the
+// panels, which show what they can of values their lists lack. A file that fails changes
+// nothing.
 // The window's ShowModel must also take the three Current values from the selected point again
 // when set-all mode stays on through a load, or the next save or write sends stale ones.
 // True when the file was loaded.

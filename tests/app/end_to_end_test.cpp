@@ -14,6 +14,7 @@
 #include "ui/busy_lock.h"
 #include "ui/main_window.h"
 #include "ui/port_map_dialog.h"
+#include "ui/stop_signal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,10 +29,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 using namespace pelmora;
 using namespace pelmora::ui;
@@ -126,10 +130,10 @@ class EndToEndTest : public QObject {
     std::string StoreFile() const { return config_->StoreFile().string(); }
 
     // The window read the odd panel at start-up and edits point by point.
-    void StartOnOddPanel(Application& app) {
+    void StartOnOddPanel(Application& app, int windows = 40) {
         // The simulator starts with the panel in its state file.
-        test::WritePanelFile(Dir() + QStringLiteral("/panel.dat"), test::OddPanel(40, false));
-        QVERIFY(StartSim());
+        test::WritePanelFile(Dir() + QStringLiteral("/panel.dat"), test::OddPanel(windows, false));
+        QVERIFY(StartSim({"--windows", QString::number(windows)}));
         WriteStore(sim_->link);
         QVERIFY(StartApplication(app));
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Settings OK   "));
@@ -381,6 +385,46 @@ private slots:
         app.Form->close();
     }
 
+    // Panels of odd values, of every size a file holds, through the window: read at start,
+    // saved, loaded back and written, the panel is byte for byte as it was.
+    void roundTripKeepsThePanel_data() {
+        QTest::addColumn<int>("windows");
+        QTest::newRow("40 windows") << 40;
+        QTest::newRow("64 windows") << 64;
+        QTest::newRow("0 windows") << 0;
+    }
+    void roundTripKeepsThePanel() {
+        QFETCH(int, windows);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        StartOnOddPanel(app, windows);
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = ReadText(sim_->state);
+        const SettingsModel read = app.Model;
+
+        const QString file = Dir() + QStringLiteral("/saved.dat");
+        dialogs.files.push_back(file);
+        app.Form->MSaveFile->trigger();
+        QVERIFY(dialogs.boxes.empty());
+        dialogs.files.push_back(file);
+        app.Form->MLoadFile->trigger();
+        QVERIFY(dialogs.boxes.empty());
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Load Settings OK"));
+        QVERIFY(app.Model == read);
+
+        QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
+        QCOMPARE(ReadText(sim_->state), before);
+        // No request for zero registers: with no windows the general block goes alone.
+        for (const QString& request : sim_->Requests())
+            QVERIFY2(!QRegularExpression(QStringLiteral("^[0-9A-F]{2} 10 10 [0-9A-F]{2} 00 00 "))
+                          .match(request)
+                          .hasMatch(),
+                     qPrintable(request));
+        app.Form->close();
+    }
+
     void failedReadLeavesTheModelAsRead() {
         test::ScriptedDialogs dialogs;
         Application app;
@@ -610,6 +654,29 @@ private slots:
         QCOMPARE(sim_->Requests().size(), before);
         app.Form->close();
         QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+    }
+
+    // A desktop logout sends SIGTERM: the window closes as the user would close it, and the
+    // next start asks no crash question.
+    void terminationSignalIsANormalClose() {
+        QVERIFY(StartSim());
+        WriteStore(sim_->link);
+        {
+            test::ScriptedDialogs dialogs;
+            Application app;
+            QVERIFY(StartApplication(app));
+            CloseOnTerminationSignal(app);
+            QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
+            std::raise(SIGTERM);
+            QTRY_VERIFY(app.Unloaded);
+            QVERIFY(!app.MSComm1.PortOpen());
+            QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+        }
+        test::ScriptedDialogs dialogs;
+        Application again;
+        QVERIFY(StartApplication(again));
+        QVERIFY(dialogs.boxes.empty());
+        again.Form->close();
     }
 
     void summaryDoubleClickDoesNothingDuringAnExchange() {

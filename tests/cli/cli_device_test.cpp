@@ -4,9 +4,12 @@
 
 #include <QElapsedTimer>
 
+#include <csignal>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace pelmora;
@@ -83,20 +86,27 @@ private slots:
         QVERIFY(Contents(file).startsWith("16"));
     }
 
-    // A panel holding values the editor never makes: read -o keeps them exactly, and write -i
-    // sends back every byte as read, or refuses a file its checks reject and sends nothing.
-    void oddValuesTravelExactlyAsRead_data() {
-        QTest::addColumn<bool>("loadable");
-        QTest::newRow("values a settings file carries") << true;
-        QTest::newRow("values the file checks refuse") << false;
+    // A panel holding values the editor never makes (delays of 0, flags with bit 7, functions 5,
+    // 9 and 255, input delay codes 0, 3 and 255, output bits above 2), of every size a file can
+    // hold: read, saved, shown, loaded and written back, the panel is byte for byte as it was.
+    void roundTripKeepsThePanel_data() {
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<bool>("loadable"); // values the file checks used to take
+        QTest::newRow("16 windows, loadable values") << 16 << true;
+        QTest::newRow("16 windows, odd values") << 16 << false;
+        QTest::newRow("40 windows, odd values") << 40 << false;
+        QTest::newRow("64 windows, odd values") << 64 << false;
+        QTest::newRow("0 windows, odd values") << 0 << false;
     }
-    void oddValuesTravelExactlyAsRead() {
+    void roundTripKeepsThePanel() {
+        QFETCH(int, windows);
         QFETCH(bool, loadable);
         QTemporaryDir dir;
         const QString state = dir.filePath(QStringLiteral("panel.dat"));
         const QString log = dir.filePath(QStringLiteral("frames.log"));
-        const SettingsFileValues panel = OddPanel(16, loadable);
+        const SettingsFileValues panel = OddPanel(windows, loadable);
         WritePanelFile(state, panel);
+        const QByteArray before = Contents(state);
         Sim sim({"--state", state, "--log", log});
         QVERIFY(sim.Ready());
 
@@ -105,20 +115,147 @@ private slots:
         QCOMPARE(read.status, 0);
         QCOMPARE(Contents(file), QByteArray::fromStdString(FormatSettingsFile(AsRead(panel))));
 
-        const Run write = RunCli({"write", "-i", file, "--port", sim.Link()});
+        // Each value the editor has no entry for is named once, and the file still loads.
+        const std::vector<std::string> outside = ValuesOutsideEditorLists(AsRead(panel));
+        QVERIFY(!outside.empty()); // sequence codes above 10 at least
+        const Run show = RunCli({"show", file});
+        QCOMPARE(show.status, 0);
+        QString warnings;
+        for (const std::string& w : outside)
+            warnings += "pelmora-cli: " + file + ": warning: " + QString::fromStdString(w) + "\n";
+        QCOMPARE(show.err, warnings);
+        if (windows > 0)
+            QVERIFY2(show.out.contains(QStringLiteral("Acknowledge Delay")), qPrintable(show.out));
+
+        const Run write = RunCli({"write", "-i", file, "--port", sim.Link(), "--verbose"});
+        QCOMPARE(write.status, 0);
+        QVERIFY2(write.err.endsWith(QStringLiteral("Writing to Annunciator OK\n")),
+                 qPrintable(write.err));
+        QCOMPARE(write.err.contains(QStringLiteral("only the general settings are written")),
+                 windows == 0);
         const Carried asRead = CarriedBy(log, false);
         const Carried written = CarriedBy(log, true);
-        if (!loadable) {
-            QCOMPARE(write.status, 3);
-            QVERIFY2(write.err.endsWith(QStringLiteral(": Invalid Settings File\n")),
-                     qPrintable(write.err));
-            QVERIFY(written.general.isEmpty() && written.points.isEmpty());
-            return;
-        }
-        QCOMPARE(write.status, 0);
         QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));
-        QCOMPARE(written.points.toHex(' '), asRead.points.toHex(' '));
-        QCOMPARE(written.points.size(), 4 * 16);
+        QCOMPARE(written.points.toHex(' '), asRead.points.left(4 * windows).toHex(' '));
+        // The panel took every request: its state is the one it started with.
+        QCOMPARE(Contents(state), before);
+    }
+
+    // An acknowledge delay of 0 stays 0 through a file: shown as it is, compared as it is, and
+    // written back as it is.
+    void acknowledgeDelayZeroIsKept() {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("panel.dat"));
+        SettingsFileValues panel = OddPanel(16, true);
+        panel.AcknowledgeDelay = 0;
+        WritePanelFile(state, panel);
+        const QByteArray before = Contents(state);
+        Sim sim({"--state", state});
+        QVERIFY(sim.Ready());
+        const QString zero = dir.filePath(QStringLiteral("zero.dat"));
+        QCOMPARE(RunCli({"read", "--port", sim.Link(), "-o", zero}).status, 0);
+        const Run show = RunCli({"show", zero, "--format", "csv"});
+        QVERIFY2(show.out.contains(QStringLiteral(",Acknowledge Delay,0,0 s\r\n")),
+                 qPrintable(show.out));
+
+        SettingsFileValues one = AsRead(panel);
+        one.AcknowledgeDelay = 1;
+        const QString onePath = dir.filePath(QStringLiteral("one.dat"));
+        WritePanelFile(onePath, one);
+        const Run diff = RunCli({"diff", zero, onePath});
+        QCOMPARE(diff.status, 1);
+        QCOMPARE(diff.out, QStringLiteral("Acknowledge Delay: 0 s -> 1 s\n"));
+
+        QCOMPARE(RunCli({"write", "-i", onePath, "--port", sim.Link()}).status, 0);
+        QVERIFY(Contents(state) != before);
+        const Run back = RunCli({"write", "-i", zero, "--port", sim.Link()});
+        QCOMPARE(back.status, 0);
+        QCOMPARE(Contents(state), before);
+    }
+
+    // A file that is not 201 decimal numbers sends nothing: no field reads as 0.
+    void malformedFileSendsNothing_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray good = QByteArray::fromStdString(FormatSettingsFile(OddPanel(16, true)));
+        const auto with = [&good](const QByteArray& from, const QByteArray& to) {
+            return QByteArray(good).replace(good.indexOf(from), from.size(), to);
+        };
+        QTest::newRow("5x") << with(",255,", ",5x,");
+        QTest::newRow("x5") << with(",255,", ",x5,");
+        QTest::newRow("1e3") << with(",255,", ",1e3,");
+        QTest::newRow("0x10") << with(",255,", ",0x10,");
+        QTest::newRow("1 2") << with(",255,", ",1 2,");
+        QTest::newRow("empty field") << with(",255,", ",,");
+        QTest::newRow("full-width digit") << with(",255,", ",\xEF\xBC\x95,");
+        QTest::newRow("extra value") << good + "7,";
+        QTest::newRow("trailing junk") << good + "junk";
+    }
+    void malformedFileSendsNothing() {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("damaged.dat"));
+        const QString log = dir.filePath(QStringLiteral("frames.log"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        Sim sim({"--windows", "16", "--log", log});
+        QVERIFY(sim.Ready());
+        const Run write = RunCli({"write", "-i", file, "--port", sim.Link()});
+        QCOMPARE(write.status, 3);
+        QVERIFY2(write.err.startsWith("pelmora-cli: " + file + ": Invalid Settings File: "),
+                 qPrintable(write.err));
+        QCOMPARE(write.err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(Contents(log), QByteArray());
+        const Run show = RunCli({"show", file});
+        QCOMPARE(show.status, 3);
+        QCOMPARE(show.out, QString());
+    }
+
+    // SIGINT or SIGTERM in the middle of an exchange: the exchange stops, the port is closed and
+    // its lock file goes, a line says so, and the program ends by that signal.
+    void stopSignalClosesThePort_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGINT") << int(SIGINT) << QStringLiteral("SIGINT");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QStringLiteral("SIGTERM");
+    }
+    void stopSignalClosesThePort() {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        Sim sim({"--fault-silent"});
+        QVERIFY(sim.Ready());
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("panel.dat"));
+        QString lockName = sim.Link();
+        lockName.replace(QLatin1Char('/'), QLatin1Char('_'));
+        const QStringList lockFiles{"/var/lock/LCK.." + lockName, "/tmp/LCK.." + lockName};
+        const auto locked = [&lockFiles] {
+            return QFileInfo::exists(lockFiles[0]) || QFileInfo::exists(lockFiles[1]);
+        };
+
+        QProcess p;
+        p.setReadChannel(QProcess::StandardError);
+        // At 300 baud each silent try waits most of a second: six of them take seconds.
+        p.start(kCli, {"read", "--port", sim.Link(), "--settings", "300,n,8,1", "-o", file, "-v"});
+        QByteArray err;
+        while (!err.contains(" tx ") && p.waitForReadyRead(10000))
+            err += p.readAllStandardError();
+        QVERIFY2(err.contains(" tx "), err.constData());
+        QVERIFY(locked());
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        QVERIFY(p.waitForFinished(10000));
+        err += p.readAllStandardError();
+        // Well before the six silent tries of the read would have ended.
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(err.endsWith("pelmora-cli: stopped by " + name.toLatin1() + "\n"),
+                 err.constData());
+        QVERIFY(!locked());
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void verifyCatchesAKeptValue() {
@@ -155,6 +292,10 @@ private slots:
         QTest::newRow("no device")
             << QStringList{} << QStringList{"read", "--port", "/dev/null/x", "-o", "OUT"} << 1
             << "cannot open /dev/null/x: not there\n";
+        QTest::newRow("more windows than a file holds")
+            << QStringList{"--windows", "65"} << read << 1
+            << "pelmora-cli: the panel reports 65 alarm windows; a settings file holds 0 to 64, "
+               "so nothing was saved\n";
         QTest::newRow("invalid file")
             << QStringList{} << QStringList{"write", "-i", Fixture("invalid.dat"), "--port", "PORT"}
             << 3 << "Invalid Settings File";
@@ -233,8 +374,9 @@ private slots:
         QCOMPARE(r.err, QStringLiteral("Reading OK\n"));
         const Run full = RunCli({"read", "--port", sim.Link(), "-o", "-"}, OutputToFullDevice);
         QCOMPARE(full.status, 3);
-        QCOMPARE(full.err, QStringLiteral("Reading OK\npelmora-cli: cannot write to standard "
-                                          "output: No space left on device\n"));
+        // The failed output is the outcome: no success is reported before it.
+        QCOMPARE(full.err, QStringLiteral("pelmora-cli: cannot write to standard output: No space "
+                                          "left on device\n"));
     }
 
     // A write that fails part way, through a file size limit or on a full tmpfs (as root): the
@@ -283,34 +425,38 @@ private slots:
         QCOMPARE(entries, 2);
     }
 
-    // What a read saves, the tool loads: any count the file's 64 entries hold.
+    // What a read saves, the tool loads and writes back: any count the file's 64 entries hold.
+    // A panel that reports more is not saved at all.
     void windowCountsReadAndLoaded_data() {
         QTest::addColumn<QString>("windows");
-        QTest::addColumn<int>("showStatus");
-        QTest::newRow("0") << "0" << 0;
-        QTest::newRow("41") << "41" << 0;
-        QTest::newRow("64") << "64" << 0;
-        QTest::newRow("65") << "65" << 3;
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("41") << "41" << true;
+        QTest::newRow("64") << "64" << true;
+        QTest::newRow("65") << "65" << false;
     }
     void windowCountsReadAndLoaded() {
         QFETCH(QString, windows);
-        QFETCH(int, showStatus);
+        QFETCH(bool, saved);
         Sim sim({"--windows", windows});
         QVERIFY(sim.Ready());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("panel.dat"));
-        QCOMPARE(RunCli({"read", "--port", sim.Link(), "-o", file}).status, 0);
-        QVERIFY(Contents(file).startsWith(windows.toLatin1() + ','));
-        const Run show = RunCli({"show", file});
-        QCOMPARE(show.status, showStatus);
-        if (showStatus != 0) {
-            QCOMPARE(show.err, "pelmora-cli: " + file + ": Invalid number of alarm windows\n");
+        const Run read = RunCli({"read", "--port", sim.Link(), "-o", file});
+        if (!saved) {
+            QCOMPARE(read.status, 1);
+            QCOMPARE(read.err, "pelmora-cli: the panel reports " + windows +
+                                   " alarm windows; a settings file holds 0 to 64, so nothing "
+                                   "was saved\n");
+            QVERIFY(!QFileInfo::exists(file));
             return;
         }
+        QCOMPARE(read.status, 0);
+        QVERIFY(Contents(file).startsWith(windows.toLatin1() + ','));
+        const Run show = RunCli({"show", file});
+        QCOMPARE(show.status, 0);
         QVERIFY(show.out.contains(QStringLiteral("Alarm Windows             %1\n").arg(windows)));
-        // A write of no points at all is the write procedure's matter, not the file's.
-        if (windows != QLatin1String("0"))
-            QCOMPARE(RunCli({"write", "-i", file, "--port", sim.Link(), "--verify"}).status, 0);
+        QCOMPARE(RunCli({"write", "-i", file, "--port", sim.Link(), "--verify"}).status, 0);
     }
 
     // A relative device path names a file under the working folder, not under /dev; a file

@@ -4,6 +4,8 @@
 #include "tests/cli/cli_runner.h"
 #include "tests/support/tcp_peers.h"
 
+#include <QElapsedTimer>
+
 using namespace pelmora;
 using namespace pelmora::test;
 
@@ -96,6 +98,32 @@ private slots:
         const Run read = RunCli({"read", "--port", port, "--slave", "3", "-o", file});
         QCOMPARE(read.status, 0);
         QCOMPARE(Contents(file), Contents(Fixture("commissioned.dat")));
+    }
+
+    // A peer on rtu-tcp:// that sends without end: each try reads a bounded amount, drops the
+    // connection and says why, instead of reading for as long as bytes come.
+    void floodEndsEachTry() {
+        FloodingServer flood(32u << 20);
+        QVERIFY(flood.Port() > 0);
+        QTemporaryDir out;
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = RunCli({"read", "-o", out.filePath(QStringLiteral("panel.dat")), "--port",
+                              QStringLiteral("rtu-tcp://127.0.0.1:%1").arg(flood.Port()),
+                              "--timeout", "200"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Reading Error: the panel's answer was not accepted "
+                                               "(answer longer than 256 bytes) (connection to "
+                                               "127.0.0.1:%1 "
+                                               "dropped: more than 65536 bytes came within one "
+                                               "try)")
+                                    .arg(flood.Port())),
+                 qPrintable(r.err));
+        // No connection was read to its end: every one was cut short by the tool.
+        QVERIFY(flood.Connections() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(flood.CutShort(), flood.Connections(), 10000);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("panel.dat"))));
     }
 
     // Every fault: a clear message, the tries of a serial port, and no failure passed off as

@@ -154,7 +154,8 @@ private slots:
             << "<h2>Individual Settings</h2>"
             << "";
         QTest::newRow("show invalid") << QStringList{"show", Fixture("invalid.dat")} << 3 << ""
-                                      << "invalid.dat: Invalid Settings File\n";
+                                      << "invalid.dat: Invalid Settings File: value 6 of 201 "
+                                         "(Alarm Silence Delay) is 300, outside 0 to 255\n";
         QTest::newRow("show truncated") << QStringList{"show", Fixture("truncated.dat")} << 3 << ""
                                         << "truncated.dat: ";
         QTest::newRow("show missing") << QStringList{"show", Fixture("missing.dat")} << 3 << ""

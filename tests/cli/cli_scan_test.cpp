@@ -18,6 +18,25 @@ private slots:
     void init() { configHome = std::make_unique<ConfigHome>(); }
     void cleanup() { configHome.reset(); }
 
+    // Address 0 is the broadcast address: a late answer from 3 arriving while 0 is asked would
+    // pass for a panel at 0, so 0 is never asked, and the scan says why.
+    void broadcastAddressIsNotAsked() {
+        Sim sim({"--slave", "3", "--fault-late", "250"});
+        QVERIFY(sim.Ready());
+        const Run scan =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "3,0", "--settings", "1200,e,8,1"});
+        QCOMPARE(scan.out, QString());
+        QCOMPARE(scan.status, 1);
+        QVERIFY2(scan.err.startsWith(QStringLiteral("Address 0 is the broadcast address, which no "
+                                                    "panel answers; it is not asked\nScanning 1 "
+                                                    "addresses")),
+                 qPrintable(scan.err));
+        const Run zero = RunCli({"scan", "--port", sim.Link(), "--slaves", "0"});
+        QCOMPARE(zero.status, 1);
+        QVERIFY2(zero.err.endsWith(QStringLiteral("it is not asked\nNo panel answered\n")),
+                 qPrintable(zero.err));
+    }
+
     // Panels at 3 and 17 on one line: the scan lists exactly those, within the time it named
     // first; the addresses between them cost no more than their first waits.
     void findsEveryPanelOnTheBus() {

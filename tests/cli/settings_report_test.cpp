@@ -88,9 +88,13 @@ TEST(SettingsDiff, ListsEachDifferenceByNameAndPoint) {
     b.PointInputDelay[2] = 3; // shows as 5 ms like code 2
     b.PointConfig[11] = 36;   // Ringback
     b.PointConfig[12] = 99;   // beyond the live points
+    b.PointAuxOutputs[5] = 9; // output 1 as before, and a bit beyond the three outputs
+    b.AcknowledgeDelay = 0;   // compared as held, not as the editor would repair it
     EXPECT_EQ(FormatDifferences(DiffSettings(a, b, 12)),
+              "Acknowledge Delay: 30 s -> 0 s\n"
               "Other Flag Bits: none -> 0x02\n"
               "Point 3 Input Delay: 5 ms -> 5 ms (code 3)\n"
+              "Point 6 Other Output Bits: none -> 0x08\n"
               "Point 12 Alarm Sequence: Manual Reset -> Ringback\n");
 }
 

@@ -143,7 +143,8 @@ TEST_P(WriteChunks, CoverEveryWindowInRequestsOfAtMostFifteenPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowCounts, WriteChunks,
-    ::testing::Values(ChunkCase{0, {{0x10, 0x1000, 0}}}, ChunkCase{12, {{0x10, 0x1000, 24}}},
+    // No windows: the general block alone, never a request for zero registers.
+    ::testing::Values(ChunkCase{0, {}}, ChunkCase{12, {{0x10, 0x1000, 24}}},
                       ChunkCase{15, {{0x10, 0x1000, 30}}},
                       ChunkCase{16, {{0x10, 0x1000, 30}, {0x10, 0x101E, 2}}},
                       ChunkCase{31, {{0x10, 0x1000, 30}, {0x10, 0x101E, 30}, {0x10, 0x103C, 2}}},

@@ -3,6 +3,7 @@
 #include "tests/support/pty.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using pelmora::Bytes;
@@ -129,6 +130,30 @@ private slots:
 
         QVERIFY(!first.SetPortOpen(false));
         QVERIFY(!second.SetPortOpen(true));
+    }
+
+    // One device under two names (a stable by-id link beside the device): the second open is
+    // refused as "in use", also for root, whom the terminal's exclusive mode does not stop.
+    void oneDeviceUnderTwoNames() {
+        Pty pty;
+        QVERIFY(pty.Ok());
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("usb-Pelmora-if00"));
+        QVERIFY(QFile::link(pty.Path(), link));
+        pelmora::SetPortPathResolver(
+            [&pty, link](int n) -> std::optional<QString> { return n == 1 ? pty.Path() : link; });
+        SerialPort byName;
+        SerialPort byLink;
+        QVERIFY(!byLink.SetCommPort(2));
+        QVERIFY(!byName.SetPortOpen(true));
+
+        const pelmora::CommResult r = byLink.SetPortOpen(true);
+        pelmora::SetPortPathResolver(nullptr);
+        QVERIFY(r.has_value());
+        QCOMPARE(r->Number, pelmora::kErrPortAlreadyOpen);
+        QCOMPARE(r->Description, QStringLiteral("Port already open"));
+        QVERIFY(!byLink.PortOpen());
+        QVERIFY(byName.PortOpen());
     }
 
     // Even parity as the annunciator wants it, on a device that takes no parity at all.

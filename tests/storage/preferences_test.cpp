@@ -58,9 +58,14 @@ TEST_F(Preferences, SerialChecks) {
         {"", 3, 17, 24, false}, // stored as " "
         {"9600,n,8,2", 3, 256, 24, false},
         {"9600,n,8,2", 3, -1, 24, false},
-        {"9600,n,8,2", 3, 17, 10, false},
-        {"9600,n,8,2", 3, 17, 44, false},
-        {"9600,n,8,2", 3, 17, 4, false},
+        // The stored window count is never used, so it cannot make the port settings unusable:
+        // a panel of any size leaves them as they were.
+        {"9600,n,8,2", 3, 17, 10, true},
+        {"9600,n,8,2", 3, 17, 44, true},
+        {"9600,n,8,2", 3, 17, 4, true},
+        {"9600,n,8,2", 3, 17, 64, true},
+        {"9600,n,8,2", 3, 17, 0, true},
+        {"9600,n,8,2", 3, 17, -1, true},
         {"9600,n,8,2", 9, 17, 24, false},
         {"9600,n,8,2", 0, 17, 24, false},
     };
@@ -225,6 +230,15 @@ TEST_F(Preferences, PortMapWrittenAndReadBack) {
     EXPECT_EQ(PortMappingProblem(longest + "x"),
               "the path is 255 bytes long; the port map keeps 254 at most");
     EXPECT_EQ(PortMappingProblem("/dev/tty\nS1"), "the path holds a control character");
+    // Bytes that are no UTF-8 text would be stored altered: refused, and text is kept exactly.
+    const char* notText = "the path is not UTF-8 text; the port map cannot keep it exactly";
+    EXPECT_EQ(PortMappingProblem("/dev/tty\xFF"), notText);
+    EXPECT_EQ(PortMappingProblem("/dev/caf\xE9"), notText);
+    EXPECT_EQ(PortMappingProblem("/dev/\xC0\xAF"), notText); // overlong "/"
+    EXPECT_EQ(PortMappingProblem("/dev/\xE2\x82"), notText); // cut short
+    EXPECT_EQ(PortMappingProblem("/dev/caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x94\x8C"), "");
+    WritePortMappings({{6, "/dev/caf\xC3\xA9"}});
+    EXPECT_EQ(ReadPortMapping(6), "/dev/caf\xC3\xA9");
     EXPECT_EQ(PortMappingProblem("rtu-tcp://10.0.0.7:0"),
               "port must be 1 to 65535 in \"rtu-tcp://10.0.0.7:0\"");
 }

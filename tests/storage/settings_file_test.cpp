@@ -116,22 +116,37 @@ TEST(SettingsFileReader, SeparatorsAndBlanksReadAlike) {
     }
 }
 
-TEST(SettingsFileReader, EmptyAndNonNumericFieldsReadAsZero) {
-    std::vector<std::string> fields = Texts(Distinct());
-    const std::pair<int, std::string> odd[] = {{1, ""},     {2, "abc"},  {3, "  "}, {9, "-"},
-                                               {10, "1.5"}, {11, "12x"}, {12, "+"}, {13, "1 2"}};
-    for (const auto& [index, text] : odd)
-        fields[index] = text;
-    const SettingsFileParse p = ParseSettingsFile(Join(fields, ","));
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.values.GeneralFlags, 0);
-    EXPECT_EQ(p.values.AuxFunction, (std::array<std::int16_t, 3>{0, 0, 1}));
-    EXPECT_EQ(p.values.PointConfig[0], 0);
-    EXPECT_EQ(p.values.PointAuxOutputs[0], 0);
-    EXPECT_EQ(p.values.PointInputDelay[0], 0);
-    EXPECT_EQ(p.values.PointConfig[1], 0);
-    EXPECT_EQ(p.values.PointAuxOutputs[1], 0);
-    EXPECT_EQ(p.values.PointInputDelay[1], Distinct().PointInputDelay[1]);
+// Only decimal numbers load: what is not one refuses the file instead of reading as 0.
+TEST(SettingsFileReader, FieldsThatAreNotDecimalNumbersRefuseTheFile) {
+    struct Case {
+        int index;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1, "", "value 2 of 201 is empty"},
+        {1, "  ", "value 2 of 201 is empty"},
+        {2, "5x", "value 3 of 201, \"5x\", is not a decimal number"},
+        {2, "x5", "value 3 of 201, \"x5\", is not a decimal number"},
+        {5, "1e3", "value 6 of 201, \"1e3\", is not a decimal number"},
+        {5, "0x10", "value 6 of 201, \"0x10\", is not a decimal number"},
+        {5, "1 2", "value 6 of 201, \"1 2\", is not a decimal number"},
+        {9, "-", "value 10 of 201, \"-\", is not a decimal number"},
+        {10, "1.5", "value 11 of 201, \"1.5\", is not a decimal number"},
+        {12, "+", "value 13 of 201, \"+\", is not a decimal number"},
+        // Arabic-Indic and full-width digits, and an escape sequence shown harmlessly.
+        {13, "\xD9\xA5", "value 14 of 201, \"\\xD9\\xA5\", is not a decimal number"},
+        {13, "\xEF\xBC\x95", "value 14 of 201, \"\\xEF\\xBC\\x95\", is not a decimal number"},
+        {200, "\x1B[2J", "value 201 of 201, \"\\x1B[2J\", is not a decimal number"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fields = Texts(Distinct());
+        fields[static_cast<std::size_t>(c.index)] = c.text;
+        const SettingsFileParse p = ParseSettingsFile(Join(fields, ","));
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_TRUE(p.malformed) << c.text;
+        EXPECT_EQ(p.error, c.error);
+    }
 }
 
 TEST(SettingsFileReader, SixteenBitRange) {
@@ -153,7 +168,7 @@ TEST(SettingsFileReader, SixteenBitRange) {
     }
 }
 
-TEST(SettingsFileReader, ShortFileIsAnErrorAndExtraTextIsIgnored) {
+TEST(SettingsFileReader, ShortFileIsAnErrorAndExtraTextIsRefused) {
     const std::vector<std::string> fields = Texts(Distinct());
     const std::vector<std::string> first100(fields.begin(), fields.begin() + 100);
     const std::vector<std::string> first200(fields.begin(), fields.begin() + 200);
@@ -163,68 +178,125 @@ TEST(SettingsFileReader, ShortFileIsAnErrorAndExtraTextIsIgnored) {
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.error, "Input past end of file");
     }
-    const SettingsFileParse p =
-        ParseSettingsFile(Join(fields, ",") + ",70000,junk\r\n\x01\xff more");
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.values, Distinct());
+    // Nothing may follow the 201st value but its comma and line ends.
+    for (const std::string& text :
+         {Join(fields, ",") + ",70000,junk\r\n\x01\xff more", Join(fields, ",") + ",1,",
+          Join(fields, ",") + "5x", Join(fields, ",") + ",,", Join(fields, ",") + "\r\n,"}) {
+        const SettingsFileParse p = ParseSettingsFile(text);
+        EXPECT_FALSE(p.ok) << text;
+        EXPECT_TRUE(p.malformed) << text;
+    }
+    const SettingsFileParse extra = ParseSettingsFile(Join(fields, ",") + ",1,");
+    EXPECT_EQ(extra.error, "text after the 201st value: \"1,\"");
 }
 
-TEST(SettingsFileChecks, EachCheckAndRepair) {
+// Nothing is repaired: a value either fits its field and loads as it is (with a warning when the
+// editor has no entry for it), or the file is refused.
+TEST(SettingsFileChecks, FieldsAndEditorLists) {
     struct Case {
         const char* name;
         std::function<void(SettingsFileValues&)> change;
-        bool valid;
-        std::function<void(SettingsFileValues&)> repaired; // the change as the checks leave it
+        std::string problem; // empty: the value fits its field
+        std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"flags 127", [](auto& v) { v.GeneralFlags = 127; }, true,
-         [](auto& v) { v.GeneralFlags = 127; }},
-        {"flags 128", [](auto& v) { v.GeneralFlags = 128; }, false,
-         [](auto& v) { v.GeneralFlags = 0; }},
-        {"aux 0 is 5", [](auto& v) { v.AuxFunction[0] = 5; }, false,
-         [](auto& v) { v.AuxFunction[0] = 3; }},
-        {"aux 1 is 5", [](auto& v) { v.AuxFunction[1] = 5; }, false,
-         [](auto& v) { v.AuxFunction[1] = 0; }},
-        {"aux 2 is 200", [](auto& v) { v.AuxFunction[2] = 200; }, false,
-         [](auto& v) { v.AuxFunction[2] = 0; }},
-        {"alarm silence 0", [](auto& v) { v.AlarmSilenceDelay = 0; }, false,
-         [](auto& v) { v.AlarmSilenceDelay = 1; }},
-        {"ringback 0", [](auto& v) { v.RingbackSilenceDelay = 0; }, false,
-         [](auto& v) { v.RingbackSilenceDelay = 1; }},
-        {"acknowledge 0", [](auto& v) { v.AcknowledgeDelay = 0; }, true,
-         [](auto& v) { v.AcknowledgeDelay = 1; }},
-        {"live aux outputs 9", [](auto& v) { v.PointAuxOutputs[5] = 9; }, false,
-         [](auto& v) { v.PointAuxOutputs[5] = 1; }},
-        {"dead aux outputs 9", [](auto& v) { v.PointAuxOutputs[20] = 9; }, true,
-         [](auto& v) { v.PointAuxOutputs[20] = 9; }},
-        {"live input delay 0", [](auto& v) { v.PointInputDelay[11] = 0; }, false,
-         [](auto& v) { v.PointInputDelay[11] = 1; }},
-        {"dead input delay 0", [](auto& v) { v.PointInputDelay[12] = 0; }, true,
-         [](auto& v) { v.PointInputDelay[12] = 0; }},
-        {"set-all 2", [](auto& v) { v.SetAll = 2; }, false, [](auto& v) { v.SetAll = 2; }},
-        {"set-all -1", [](auto& v) { v.SetAll = -1; }, false, [](auto& v) { v.SetAll = -1; }},
-        {"negative flags", [](auto& v) { v.GeneralFlags = -1; }, false,
-         [](auto& v) { v.GeneralFlags = -1; }},
-        {"negative aux function", [](auto& v) { v.AuxFunction[1] = -2; }, false,
-         [](auto& v) { v.AuxFunction[1] = -2; }},
-        {"delay 256", [](auto& v) { v.AcknowledgeDelay = 256; }, false,
-         [](auto& v) { v.AcknowledgeDelay = 256; }},
-        {"delay 255", [](auto& v) { v.AlarmSilenceDelay = 255; }, true,
-         [](auto& v) { v.AlarmSilenceDelay = 255; }},
-        {"config 256", [](auto& v) { v.PointConfig[0] = 256; }, false,
-         [](auto& v) { v.PointConfig[0] = 256; }},
-        {"dead config -1", [](auto& v) { v.PointConfig[63] = -1; }, false,
-         [](auto& v) { v.PointConfig[63] = -1; }},
-        {"dead delay 300", [](auto& v) { v.PointInputDelay[40] = 300; }, false,
-         [](auto& v) { v.PointInputDelay[40] = 300; }},
+        {"flags 127", [](auto& v) { v.GeneralFlags = 127; }, "", {}},
+        {"flags 200",
+         [](auto& v) { v.GeneralFlags = 200; },
+         "",
+         {"General Flags 200 has bit 7 (0x80) set, which the editor never sets"}},
+        {"aux 0 is 5",
+         [](auto& v) { v.AuxFunction[0] = 5; },
+         "",
+         {"Auxiliary Output 1 function 5 is not in the editor's list (0 to 4)"}},
+        {"aux 2 is 9",
+         [](auto& v) { v.AuxFunction[2] = 9; },
+         "",
+         {"Auxiliary Output 3 function 9 is not in the editor's list (0 to 4)"}},
+        {"delays 0",
+         [](auto& v) {
+             v.AlarmSilenceDelay = 0;
+             v.RingbackSilenceDelay = 0;
+             v.AcknowledgeDelay = 0;
+         },
+         "",
+         {"Alarm Silence Delay 0 s is below the editor's 1 s",
+          "Ringback Silence Delay 0 s is below the editor's 1 s",
+          "Acknowledge Delay 0 s is below the editor's 1 s"}},
+        {"live aux outputs 9",
+         [](auto& v) { v.PointAuxOutputs[5] = 9; },
+         "",
+         {"Point 6 auxiliary outputs 9 has bits beyond outputs 1 to 3"}},
+        {"dead aux outputs 9", [](auto& v) { v.PointAuxOutputs[20] = 9; }, "", {}},
+        {"live input delay 0",
+         [](auto& v) { v.PointInputDelay[11] = 0; },
+         "",
+         {"Point 12 Input Delay code 0 is below the editor's code 1 (3 ms)"}},
+        {"dead input delay 0", [](auto& v) { v.PointInputDelay[12] = 0; }, "", {}},
+        {"input delay codes 3 and 255",
+         [](auto& v) {
+             v.PointInputDelay[0] = 3;
+             v.PointInputDelay[1] = 255;
+         },
+         "",
+         {}},
+        {"sequence 12 and buzzer type 7",
+         [](auto& v) { v.PointConfig[0] = 0xE0 | 24; },
+         "",
+         {"Point 1 Alarm Sequence 12 is not in the editor's list (0 to 10)",
+          "Point 1 Internal Buzzer Type 7 is not in the editor's list (0 to 3)"}},
+        {"0 windows",
+         [](auto& v) { v.WindowCount = 0; },
+         "",
+         {"Alarm Windows 0: the point panel lays out 1 to 40"}},
+        {"64 windows",
+         [](auto& v) {
+             v.WindowCount = 64;
+             v.PointInputDelay.fill(2);
+         },
+         "",
+         {"Alarm Windows 64: the point panel lays out 1 to 40"}},
+        {"set-all 2",
+         [](auto& v) { v.SetAll = 2; },
+         "value 9 of 201 (Globally Set All Points) is 2, outside 0 to 1",
+         {}},
+        {"set-all -1",
+         [](auto& v) { v.SetAll = -1; },
+         "value 9 of 201 (Globally Set All Points) is -1, outside 0 to 1",
+         {}},
+        {"negative flags",
+         [](auto& v) { v.GeneralFlags = -1; },
+         "value 2 of 201 (General Flags) is -1, outside 0 to 255",
+         {}},
+        {"negative aux function",
+         [](auto& v) { v.AuxFunction[1] = -2; },
+         "value 4 of 201 (Auxiliary Output 2 function) is -2, outside 0 to 255",
+         {}},
+        {"delay 256",
+         [](auto& v) { v.AcknowledgeDelay = 256; },
+         "value 8 of 201 (Acknowledge Delay) is 256, outside 0 to 255",
+         {}},
+        {"delay 255", [](auto& v) { v.AlarmSilenceDelay = 255; }, "", {}},
+        {"config 256",
+         [](auto& v) { v.PointConfig[0] = 256; },
+         "value 10 of 201 (Point 1 configuration) is 256, outside 0 to 255",
+         {}},
+        {"dead config -1",
+         [](auto& v) { v.PointConfig[63] = -1; },
+         "value 199 of 201 (Point 64 configuration) is -1, outside 0 to 255",
+         {}},
+        {"dead delay 300",
+         [](auto& v) { v.PointInputDelay[40] = 300; },
+         "value 132 of 201 (Point 41 input delay) is 300, outside 0 to 255",
+         {}},
     };
     for (const Case& c : cases) {
         SettingsFileValues v = FallbackTwelve();
         c.change(v);
-        SettingsFileValues expected = FallbackTwelve();
-        c.repaired(expected);
-        EXPECT_EQ(CheckSettingsFileValues(v), c.valid) << c.name;
-        EXPECT_EQ(v, expected) << c.name;
+        EXPECT_EQ(SettingsFileValueProblem(v), c.problem) << c.name;
+        if (c.problem.empty()) {
+            EXPECT_EQ(ValuesOutsideEditorLists(v), c.warnings) << c.name;
+        }
     }
 }
 
@@ -240,8 +312,10 @@ TEST(SettingsFileLoad, Outcomes) {
         v.WindowCount = count;
         return FormatSettingsFile(v);
     };
+    SettingsFileValues odd = Distinct();
+    odd.AlarmSilenceDelay = 0;
     SettingsFileValues bad = Distinct();
-    bad.AlarmSilenceDelay = 0;
+    bad.AlarmSilenceDelay = 256;
     SettingsFileValues badAndTooMany = bad;
     badAndTooMany.WindowCount = 65;
     const Case cases[] = {
@@ -255,7 +329,13 @@ TEST(SettingsFileLoad, Outcomes) {
         {"-4 windows", withCount(-4), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"65 windows", withCount(65), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"99 windows", withCount(99), SettingsFileOutcome::Unreadable, kInvalidWindowCount},
-        {"invalid", FormatSettingsFile(bad), SettingsFileOutcome::Invalid, kInvalidSettingsFile},
+        {"outside the editor's lists", FormatSettingsFile(odd), SettingsFileOutcome::Loaded, ""},
+        {"too large for its field", FormatSettingsFile(bad), SettingsFileOutcome::Invalid,
+         kInvalidSettingsFile},
+        {"not a number", FormatSettingsFile(Distinct()).replace(3, 2, "9x"),
+         SettingsFileOutcome::Invalid, kInvalidSettingsFile},
+        {"extra value", FormatSettingsFile(Distinct()) + "0,", SettingsFileOutcome::Invalid,
+         kInvalidSettingsFile},
         {"too many windows first", FormatSettingsFile(badAndTooMany),
          SettingsFileOutcome::Unreadable, kInvalidWindowCount},
         {"cut short", FormatSettingsFile(Distinct()).substr(0, 300),
@@ -272,6 +352,28 @@ TEST(SettingsFileLoad, Outcomes) {
         EXPECT_EQ(load.outcome, c.outcome) << c.name;
         EXPECT_EQ(load.message, c.message) << c.name;
     }
+}
+
+// What a panel holds, its file carries back: values the editor has no entry for load unchanged,
+// the acknowledge delay 0 included, each reported once.
+TEST(SettingsFileLoad, OddValuesLoadAsTheyAre) {
+    SettingsFileValues v = Distinct();
+    v.WindowCount = 64;
+    v.GeneralFlags = 200;
+    v.AuxFunction = {9, 0, 4};
+    v.AlarmSilenceDelay = 0;
+    v.AcknowledgeDelay = 0;
+    v.PointAuxOutputs[0] = 9;
+    v.PointInputDelay[0] = 0;
+    v.PointInputDelay[1] = 3;
+    v.PointInputDelay[2] = 255;
+    for (int i = 3; i < kPointCount; ++i)
+        v.PointConfig[i] = static_cast<std::int16_t>(i % 10 * 2);
+    const SettingsFileLoad load = LoadSettingsText(FormatSettingsFile(v));
+    ASSERT_EQ(load.outcome, SettingsFileOutcome::Loaded) << load.message << load.detail;
+    EXPECT_EQ(load.values, v);
+    EXPECT_EQ(load.warnings, ValuesOutsideEditorLists(v));
+    EXPECT_EQ(load.warnings.size(), 7u);
 }
 
 TEST(SettingsFileLoad, PutsEverythingButTheCheckBoxIntoTheModel) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,6 +100,27 @@ TEST_F(WholeFile, SaveReplacesARegularFileAndFollowsLinks) {
     EXPECT_EQ(SaveFileAtomically(Path("fresh.dat"), ""), "");
     EXPECT_TRUE(std::filesystem::is_regular_file(Path("fresh.dat")));
     EXPECT_EQ(Entries(), 3u);
+}
+
+// A save killed before its rename left its new file; the next save of that file removes it,
+// but not a new file another save is still writing, nor anything that is not such a file.
+TEST_F(WholeFile, SaveRemovesTheLeftoversOfKilledSaves) {
+    Put(Path("a.dat"), "old");
+    Put(Path(".a.dat.Xy12Zw"), "half");    // left by a killed save
+    Put(Path(".a.dat.Busy01"), "writing"); // another save at work holds its lock
+    Put(Path(".a.dat.toolong1"), "kept");
+    Put(Path(".b.dat.Xy12Zw"), "kept");
+    Put(Path("a.dat.Xy12Zw"), "kept");
+    const int busy = open(Path(".a.dat.Busy01").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    EXPECT_EQ(SaveFileAtomically(Path("a.dat"), "new"), "");
+    close(busy);
+    EXPECT_EQ(Get(Path("a.dat")), "new");
+    EXPECT_FALSE(std::filesystem::exists(Path(".a.dat.Xy12Zw")));
+    for (const char* kept : {".a.dat.Busy01", ".a.dat.toolong1", ".b.dat.Xy12Zw", "a.dat.Xy12Zw"})
+        EXPECT_TRUE(std::filesystem::exists(Path(kept))) << kept;
+    EXPECT_EQ(Entries(), 5u);
 }
 
 TEST_F(WholeFile, SaveNeverReplacesWhatIsNotARegularFile) {

@@ -10,14 +10,15 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 namespace pelmora::test {
 
 // Odd and out-of-list input delay codes, the flag bits 1 and 7, delays of 0, function, sequence
-// and buzzer codes without a list entry, output bits above 2. A loadable panel keeps to what a
-// settings file may carry (its checks refuse flag bit 7, delays of 0, function codes above 4,
-// output masks above 7 and input delay code 0 on a live point), odd as it still is.
+// and buzzer codes without a list entry, output bits above 2. With `loadable`, the panel keeps
+// clear of flag bit 7, delays of 0, function codes above 4, output masks above 7 and input delay
+// code 0 on a live point, which settings files once refused; every one of them loads now.
 inline SettingsFileValues OddPanel(int windows, bool loadable) {
     SettingsFileValues v;
     v.WindowCount = static_cast<std::int16_t>(windows);
@@ -38,9 +39,9 @@ inline SettingsFileValues OddPanel(int windows, bool loadable) {
 }
 
 // The panel as a read of it leaves the model: the points past the last block of 16 that the
-// window count reaches were never read.
+// window count reaches were never read; the first block always is.
 inline SettingsFileValues AsRead(SettingsFileValues v) {
-    const int readPoints = (v.WindowCount + 15) / 16 * 16;
+    const int readPoints = std::max(16, (v.WindowCount + 15) / 16 * 16);
     for (int p = readPoints; p < kPointCount; ++p)
         v.PointConfig[p] = v.PointAuxOutputs[p] = v.PointInputDelay[p] = 0;
     return v;

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,16 +30,29 @@ inline int ListeningPort(int fd) {
     return ntohs(addr.sin_port);
 }
 
-// A loopback port nothing listens on: bound, then let go.
-inline int RefusingPort() {
+// A socket bound to a free loopback port.
+inline int LoopbackSocket() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return fd;
+}
+
+// A loopback port nothing listens on: bound, then let go.
+inline int RefusingPort() {
+    const int fd = LoopbackSocket();
     const int port = ListeningPort(fd);
     close(fd);
     return port;
+}
+
+// A socket listening on a free loopback port.
+inline int LoopbackListener() {
+    const int fd = LoopbackSocket();
+    listen(fd, 8);
+    return fd;
 }
 
 // Takes one connection after another on a listening socket and serves each in a thread of its
@@ -151,12 +165,7 @@ public:
     // `from`: the running number of the first request that meets the fault, 0 for all.
     ScriptedGateway(GatewayFault fault, int delayMs = 0, int from = 0)
         : fault_(fault), delayMs_(delayMs), from_(from) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(fd, 4);
+        const int fd = LoopbackListener();
         server_.Start(
             fd, [fd] { return accept(fd, nullptr, nullptr); },
             [this](int c) {
@@ -216,6 +225,47 @@ private:
     int from_;
     RegisterPeer panel_;
     std::atomic<int> requests_{0};
+    ServingThread server_; // stopped first
+};
+
+// A peer that sends bytes without pause on every connection it takes, as a broken device
+// server may: up to `perConnection` bytes each, noting the connections the other end cut short.
+class FloodingServer {
+public:
+    explicit FloodingServer(std::size_t perConnection) : perConnection_(perConnection) {
+        const int fd = LoopbackListener();
+        server_.Start(
+            fd, [fd] { return accept(fd, nullptr, nullptr); }, [this](int c) { Serve(c); });
+    }
+    ~FloodingServer() { server_.Stop(); }
+    FloodingServer(const FloodingServer&) = delete;
+    FloodingServer& operator=(const FloodingServer&) = delete;
+
+    int Port() const { return server_.Port(); }
+    int Connections() const { return connections_; }
+    int CutShort() const { return cutShort_; }
+
+private:
+    void Serve(int c) {
+        ++connections_;
+        const int small = 32 * 1024;
+        setsockopt(c, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        const std::string chunk(64 * 1024, '\x55');
+        std::size_t sent = 0;
+        while (sent < perConnection_) {
+            const ssize_t n =
+                send(c, chunk.data(), std::min(chunk.size(), perConnection_ - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                ++cutShort_;
+                return;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::size_t perConnection_;
+    std::atomic<int> connections_{0};
+    std::atomic<int> cutShort_{0};
     ServingThread server_; // stopped first
 };
 

@@ -92,6 +92,18 @@ private slots:
                      expected[n - 1] == QLatin1String("-") ? QString() : expected[n - 1]);
     }
 
+    // A port mapped elsewhere while the dialog is open keeps its device: OK stores only what
+    // was changed in the dialog.
+    void okKeepsAMappingMadeMeanwhile() {
+        PortMapDialog dialog(Reported);
+        WritePortMappings({{8, "/dev/ttyS7"}, {5, "/dev/ttyUSB3"}});
+        Type(dialog.ComboDevice[1], QStringLiteral("/dev/ttyACM1"));
+        QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(StoredMap(), (QStringList{"/dev/ttyACM1", "/dev/ttyS1", "-", "-", "/dev/ttyUSB3",
+                                           "-", "-", "/dev/ttyS7"}));
+    }
+
     void cancelAndRefusalKeepTheStore_data() {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("typed");

@@ -216,14 +216,14 @@ TEST_F(SettingsFileCommands, LoadReplacesTheModelAndShowsIt) {
     SettingsFileValues v = TakeSettingsFileValues(model, false);
     v.WindowCount = 8;
     v.GeneralFlags = 0x41;
-    v.AcknowledgeDelay = 0; // mended quietly
+    v.AcknowledgeDelay = 0; // kept: what is written back and compared is what the file holds
+    v.AuxFunction[1] = 9;
     v.SetAll = 1;
     v.PointConfig[63] = 200;
     WriteAll(Path("in.dat"), FormatSettingsFile(v));
     model.GlobalSet = 1;
     model.CurrentInputDelay = 9;
     SettingsModel expected = model;
-    v.AcknowledgeDelay = 1;
     PutSettingsFileValues(v, expected);
 
     dialogs.files = {Path("in.dat")};
@@ -255,12 +255,14 @@ TEST_F(SettingsFileCommands, FailedLoadLeavesTheModelUntouched) {
     };
     const Case cases[] = {
         {"missing.dat", "", "No such file or directory"},
-        {"alarm-silence-0.dat", with(5, "0"), "Invalid Settings File"},
-        {"aux-function-5.dat", with(2, "5"), "Invalid Settings File"},
+        {"alarm-silence-300.dat", with(5, "300"), "Invalid Settings File"},
+        {"aux-function-5x.dat", with(2, "5x"), "Invalid Settings File"},
+        {"empty-field.dat", with(3, ""), "Invalid Settings File"},
+        {"extra-value.dat", good + "1,", "Invalid Settings File"},
         {"set-all-2.dat", with(8, "2"), "Invalid Settings File"},
         {"negative.dat", with(12, "-1"), "Invalid Settings File"},
         {"65-windows.dat", with(0, "65"), "Invalid number of alarm windows"},
-        {"overflow.dat", with(6, "40000"), "Value 7 of 201 is out of range"},
+        {"overflow.dat", with(6, "40000"), "Invalid Settings File"},
         {"cut-after-100.dat", good.substr(0, fieldStart(100)), "Input past end of file"},
         {"folder.dat", "", "Is a directory"},
         // Refused unopened: no writer will ever come to the pipe.
