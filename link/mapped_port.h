@@ -35,6 +35,9 @@ public:
     void Discard() override { Active().Discard(); }
     QString LinkProblem() const override { return Active().LinkProblem(); }
     bool OverNetwork() const override { return Active().OverNetwork(); }
+    int AnswerAllowance() const override { return OverNetwork() ? networkAllowance_ : 0; }
+    // The allowance of whatever network port the port map names (ms).
+    void SetNetworkAllowance(int ms) { networkAllowance_ = ms; }
 
 private:
     const LinkPort& Active() const;
@@ -43,6 +46,7 @@ private:
     SerialPort serial_;
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
     std::function<void(std::uint8_t)> byteReceived_;
+    int networkAllowance_ = kDefaultNetworkAllowance;
 };
 
 } // namespace pelmora

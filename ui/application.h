@@ -6,8 +6,11 @@
 #include "link/mapped_port.h"
 #include "link/transaction_engine.h"
 #include "model/settings_model.h"
+#include "ui/communication_log.h"
 #include "ui/port_control.h"
 #include "ui/settings_file_commands.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -34,12 +37,15 @@ struct Application {
     PreciseTimer Timer1;
     TransactionEngine Engine{MSComm1, Timer1};
     std::unique_ptr<Form1> Form;
+    // Made when first opened, and kept (hidden) when closed; goes with the main window.
+    QPointer<CommunicationLog> Log;
 
     PortControl Ports;
     DeviceLink Link;
     ProcedureHooks Hooks;     // the window, for the procedures and the file commands
     QString SettingsFileName; // the name chosen last in either file dialog
 
+    int TraceListener = 0; // the hidden link diagnostics' subscription to the engine's trace
     int CreditClickCount = 0;
     bool Busy = false;     // a read or write is exchanging with the annunciator
     bool Unloaded = false; // the unload sequence has run
@@ -52,6 +58,11 @@ bool StartApplication(Application& app);
 // The unload sequence of the main window: close the port, save the preferences, mark the run
 // as ended normally. An exchange that is waiting is ended first.
 void UnloadSequence(Application& app);
+
+// Tools > "Communication Log": shows the log window, beside the main window and not modal.
+void ShowCommunicationLog(Application& app);
+// The log's header: the port, its device, the line settings and the slave address.
+QString CommunicationLogHeader(const Application& app);
 
 // "&About Pelmora..."
 void ShowAbout(const SettingsModel& model);
