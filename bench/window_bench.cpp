@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool ok = true;
+    int failedReads = 0;
     // Taken in turns, so that a change in the machine's load falls on both alike.
     std::vector<double> engineMs, windowMs, loggedMs;
     {
@@ -126,10 +127,20 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs && ok; ++r) {
             engineMs.push_back(cli.Read(40));
             windowMs.push_back(WindowRead(app));
+            // The log is opened before the read and has drawn what it holds.
             ui::ShowCommunicationLog(app);
+            QEventLoop shown;
+            QTimer::singleShot(200, &shown, &QEventLoop::quit);
+            shown.exec();
             loggedMs.push_back(WindowRead(app));
             app.Log->hide();
-            ok = engineMs.back() >= 0 && windowMs.back() >= 0 && loggedMs.back() >= 0;
+            // A read that failed (a loaded machine may hold up the paced simulator) is counted
+            // and left out of the medians.
+            for (auto* v : {&engineMs, &windowMs, &loggedMs})
+                if (v->back() < 0) {
+                    v->pop_back();
+                    ++failedReads;
+                }
         }
         app.Form->close();
     }
@@ -140,7 +151,8 @@ int main(int argc, char** argv) {
     const double loggedOff = 100.0 * (logged - engine) / engine;
     const bool within = off < 3.0 && loggedOff < 3.0;
     std::printf("40 windows at %s, %d reads each, %s\n", qPrintable(settingsText), runs,
-                ok ? "every read complete" : "SOME READ FAILED");
+                failedReads == 0 ? "every read complete"
+                                 : qPrintable(QStringLiteral("%1 READS FAILED").arg(failedReads)));
     std::printf("  command line's engine median %8.2f ms\n", engine);
     std::printf("  main window           median %8.2f ms, %+.1f%% (target: within 3%%) %s\n",
                 window, off, off < 3.0 ? "MET" : "MISSED");
@@ -185,5 +197,5 @@ int main(int argc, char** argv) {
                     peakBefore, peakAfter);
     }
     StopSimulator(sim);
-    return ok && within && calm ? 0 : 1;
+    return ok && failedReads == 0 && within && calm ? 0 : 1;
 }

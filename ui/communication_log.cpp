@@ -108,30 +108,16 @@ int CommunicationLogModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kLogColumns;
 }
 
-const ExchangeRecord* CommunicationLogModel::Find(std::uint64_t number) const {
-    if (trace_.Size() == 0)
-        return nullptr;
-    const std::uint64_t first = trace_.At(0).Number;
-    if (number < first || number - first >= trace_.Size())
-        return nullptr;
-    return &trace_.At(static_cast<std::size_t>(number - first));
-}
-
 LogFrameRow CommunicationLogModel::Row(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
         return {};
-    const RowRef& ref = rows_[static_cast<std::size_t>(row)];
-    const ExchangeRecord* exchange = Find(ref.exchange);
-    if (exchange == nullptr)
-        return {};
-    const std::vector<LogFrameRow> frames = FrameRows(*exchange);
-    return frames[static_cast<std::size_t>(std::min<int>(ref.frame, int(frames.size()) - 1))];
+    return rows_[static_cast<std::size_t>(row)].row;
 }
 
 QVariant CommunicationLogModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size())
         return {};
-    const LogFrameRow row = Row(index.row());
+    const LogFrameRow& row = rows_[static_cast<std::size_t>(index.row())].row;
     switch (role) {
     case Qt::DisplayRole:
         return Fields(row).value(index.column());
@@ -162,26 +148,25 @@ QVariant CommunicationLogModel::headerData(int section, Qt::Orientation orientat
     return LogColumnTitles().value(section);
 }
 
-void CommunicationLogModel::Append(const ExchangeRecord& exchange, std::vector<RowRef>& out) const {
+void CommunicationLogModel::Append(const ExchangeRecord& exchange, std::vector<Shown>& out) const {
     if (exchange.Number <= clearedUpTo_ || (failuresOnly_ && exchange.Accepted))
         return;
-    const int frames = exchange.Frame.empty() ? 1 : 2;
-    for (int f = 0; f < frames; ++f)
-        out.push_back({exchange.Number, f});
+    for (LogFrameRow& row : FrameRows(exchange))
+        out.push_back({exchange.Number, std::move(row)});
 }
 
 void CommunicationLogModel::Refresh() {
     // Rows of exchanges the trace has let go of.
     const std::uint64_t first = trace_.Size() > 0 ? trace_.At(0).Number : shownUpTo_ + 1;
     const auto kept = std::find_if(rows_.begin(), rows_.end(),
-                                   [first](const RowRef& r) { return r.exchange >= first; });
+                                   [first](const Shown& r) { return r.exchange >= first; });
     if (kept != rows_.begin()) {
         beginRemoveRows({}, 0, static_cast<int>(kept - rows_.begin()) - 1);
         rows_.erase(rows_.begin(), kept);
         endRemoveRows();
     }
     // The trace numbers its exchanges one after another: the new ones are its last.
-    std::vector<RowRef> added;
+    std::vector<Shown> added;
     const std::size_t from =
         shownUpTo_ >= first ? static_cast<std::size_t>(shownUpTo_ - first + 1) : 0;
     for (std::size_t i = from; i < trace_.Size(); ++i)
@@ -192,15 +177,18 @@ void CommunicationLogModel::Refresh() {
         return;
     const int at = static_cast<int>(rows_.size());
     beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
-    rows_.insert(rows_.end(), added.begin(), added.end());
+    rows_.insert(rows_.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
     endInsertRows();
 }
 
 void CommunicationLogModel::Rebuild() {
     beginResetModel();
     rows_.clear();
+    std::vector<Shown> all;
     for (std::size_t i = 0; i < trace_.Size(); ++i)
-        Append(trace_.At(i), rows_);
+        Append(trace_.At(i), all);
+    rows_.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()));
     shownUpTo_ = trace_.Size() > 0 ? trace_.At(trace_.Size() - 1).Number : shownUpTo_;
     endResetModel();
 }
@@ -249,6 +237,7 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setWordWrap(false);
     Table->verticalHeader()->hide();
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 4);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->setColumnWidth(kTime, 80);
@@ -289,10 +278,11 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
     setTabOrder(CommandCopy, CommandSave);
     setTabOrder(CommandSave, CommandClose);
 
-    refresh_ = new QTimer(this);
-    refresh_->setSingleShot(true);
-    refresh_->setTimerType(Qt::CoarseTimer);
-    connect(refresh_, &QTimer::timeout, this, &CommunicationLog::Refresh);
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setTimerType(Qt::CoarseTimer);
+    connect(idle_, &QTimer::timeout, this, &CommunicationLog::Refresh);
+    sinceRefresh_.start();
     connect(CheckFailuresOnly, &QCheckBox::toggled, this,
             [this](bool on) { Model->SetFailuresOnly(on); });
     connect(CommandClear, &QPushButton::clicked, this, [this] { Model->Clear(); });
@@ -316,18 +306,43 @@ void CommunicationLog::hideEvent(QHideEvent* event) {
     // Closed, the log takes no part in the exchanges at all.
     trace_.Unsubscribe(listener_);
     listener_ = 0;
-    refresh_->stop();
+    idle_->stop();
     QDialog::hideEvent(event);
 }
 
 void CommunicationLog::ExchangeReported() {
-    if (!refresh_->isActive())
-        refresh_->start(kRefreshMs);
+    // Told as an exchange ends: a call queued now runs once the next request has gone out
+    // and its wait begun (or at once when none follows).
+    if (queued_)
+        return;
+    if (sinceRefresh_.elapsed() >= kRefreshMs) {
+        queued_ = true;
+        idle_->stop();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FollowTrace();
+                // Drawn now, while the request and its answer are on the line, rather than
+                // whenever the window system asks, which may be as the answer ends.
+                Table->viewport()->repaint();
+            },
+            Qt::QueuedConnection);
+    } else if (!idle_->isActive()) {
+        idle_->start(kIdleMs);
+    }
 }
 
 void CommunicationLog::Refresh() {
+    FollowTrace();
+    // The header asks the port map, which lives on disk: not while exchanges go on.
     if (header_)
         LabelHeader->setText(header_());
+}
+
+void CommunicationLog::FollowTrace() {
+    queued_ = false;
+    idle_->stop();
+    sinceRefresh_.restart();
     QScrollBar* bar = Table->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     Model->Refresh();

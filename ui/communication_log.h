@@ -8,7 +8,9 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QElapsedTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -44,8 +46,7 @@ QStringList LogColumnTitles();
 QString LogTextLine(const LogFrameRow& row);
 QString LogCsvLine(const LogFrameRow& row);
 
-// The frames of the trace's exchanges, live: rows come in batches on a coarse timer, so a read
-// pays nothing per byte and little per exchange.
+// The frames of the trace's exchanges, each formatted once, when it comes in.
 class CommunicationLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -70,16 +71,15 @@ public:
     std::size_t Exchanges() const;
 
 private:
-    struct RowRef {
+    struct Shown {
         std::uint64_t exchange;
-        int frame; // index into FrameRows of the exchange
+        LogFrameRow row;
     };
-    const ExchangeRecord* Find(std::uint64_t number) const;
-    void Append(const ExchangeRecord& exchange, std::vector<RowRef>& out) const;
+    void Append(const ExchangeRecord& exchange, std::vector<Shown>& out) const;
     void Rebuild();
 
     const TraceSink& trace_;
-    std::vector<RowRef> rows_;
+    std::deque<Shown> rows_;
     std::uint64_t shownUpTo_ = 0; // the last exchange looked at
     std::uint64_t clearedUpTo_ = 0;
     bool failuresOnly_ = false;
@@ -110,8 +110,12 @@ public:
     QPushButton* CommandSave = nullptr;
     QPushButton* CommandClose = nullptr;
 
-    // How often the rows follow the trace while the log is open (ms).
-    static constexpr int kRefreshMs = 100;
+    // While exchanges go on the rows follow the trace once a second, each time just after a
+    // request went out, while the line carries it and its answer; drawing the table takes some
+    // milliseconds, which a fast line's answer may not leave. Without further exchanges they
+    // follow after kIdleMs. The trace itself takes every exchange at once.
+    static constexpr int kRefreshMs = 1000;
+    static constexpr int kIdleMs = 250;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -121,10 +125,13 @@ private:
     void Copy();
     void Save();
     void ExchangeReported();
+    void FollowTrace();
 
     TraceSink& trace_;
     std::function<QString()> header_;
-    QTimer* refresh_ = nullptr;
+    QTimer* idle_ = nullptr;
+    QElapsedTimer sinceRefresh_;
+    bool queued_ = false;
     int listener_ = 0;
 };
 
