@@ -113,7 +113,9 @@ case "$cmd" in
     mkdir -p docs
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
       build/default/tools/pelmora-screenshot docs/main_window.png
-    say "saved docs/main_window.png"
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+      build/default/tools/pelmora-log-screenshot docs/communication_log.png
+    say "saved docs/main_window.png and docs/communication_log.png"
     ;;
   bench)
     setup

@@ -4,13 +4,9 @@
 
 namespace pelmora::bench {
 
-CliEngine::CliEngine(const char* settings, bool endAtExpectedLength) {
-    port.RThreshold = 1;
-    port.InputLen = 0;
+CliEngine::CliEngine(const char* settings, AnswerEnd policy)
+    : engine(port, timer, nullptr, policy) {
     (void)port.SetSettings(QString::fromLatin1(settings));
-    engine.Baud = BaudOfSettings(settings);
-    engine.CharTime = CharTimeFor(engine.Baud);
-    engine.EndAtExpectedLength = endAtExpectedLength;
     ui.PortOpen = [this] { return port.PortOpen(); };
 }
 

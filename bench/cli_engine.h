@@ -12,14 +12,14 @@ namespace pelmora::bench {
 struct CliEngine {
     SerialPort port;
     PreciseTimer timer;
-    TransactionEngine engine{port, timer};
+    TransactionEngine engine;
     DeviceLink hooks = EngineLink(engine);
     ProcedureHooks ui;
     SettingsModel m;
 
-    // endAtExpectedLength: as pelmora-cli runs it; without, as the window runs it on a serial
-    // port (the silence ends every answer).
-    CliEngine(const char* settings, bool endAtExpectedLength);
+    // AnswerEnd::WholeFrame: as pelmora-cli runs it; AnswerEnd::SilenceOnSerialLine: as the
+    // window runs it on a serial port (the silence ends every answer).
+    CliEngine(const char* settings, AnswerEnd policy);
     // One complete read in milliseconds, the port open before and closed after; below 0 when
     // it failed or found another window count.
     double Read(int windows);

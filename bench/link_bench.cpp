@@ -78,8 +78,6 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
         [&](int n) { return n == 1 ? std::optional<QString>(link) : std::nullopt; });
 
     SerialPort port;
-    port.InputLen = 1;
-    port.RThreshold = 1;
     port.SetRTSEnable(true);
     (void)port.SetSettings(QStringLiteral("%1,e,8,1").arg(baud));
     if (CommResult e = port.SetPortOpen(true)) {
@@ -87,8 +85,9 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
         return false;
     }
     PreciseTimer timer;
-    TransactionEngine engine(port, timer);
-    engine.CharTime = CharTimeFor(baud);
+    // The window's policy on a serial line: the silence ends every answer.
+    TransactionEngine engine(port, timer, nullptr, AnswerEnd::SilenceOnSerialLine);
+    const int charTime = engine.Timing().CharTime;
 
     const double charMs = 11.0 * 1000.0 / baud; // start, 8 data, parity, stop
     const std::vector<Kind> kinds = Kinds();
@@ -124,12 +123,12 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
                                 charMs * static_cast<double>(kinds[k].request.size() + 2 + 1));
             lateLast.push_back(lastByte - charMs * static_cast<double>(kinds[k].request.size() + 2 +
                                                                        kinds[k].answerLength));
-            lateEnd.push_back(ms - lastByte - engine.CharTime);
+            lateEnd.push_back(ms - lastByte - charTime);
         }
         waitMs += ms;
         const double model =
             charMs * static_cast<double>(kinds[k].request.size() + 2 + kinds[k].answerLength) +
-            engine.CharTime;
+            charTime;
         measured[k].push_back(ms);
         overheads.push_back(ms - model);
         if (!FrameCheck(engine.RxBuffer) || engine.RxBuffer.size() != kinds[k].answerLength)
@@ -142,14 +141,14 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
     sim.terminate();
     sim.waitForFinished(5000);
 
-    std::printf("%d baud, %d exchanges, CharTime %d ms, %s\n", baud, exchanges, engine.CharTime,
+    std::printf("%d baud, %d exchanges, CharTime %d ms, %s\n", baud, exchanges, charTime,
                 wrong == 0 ? "every answer whole and correct"
                            : qPrintable(QStringLiteral("%1 answers wrong").arg(wrong)));
     std::printf("  %-20s %10s %12s %12s\n", "exchange", "model ms", "median ms", "overhead ms");
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const double model =
             charMs * static_cast<double>(kinds[k].request.size() + 2 + kinds[k].answerLength) +
-            engine.CharTime;
+            charTime;
         const double median = Median(measured[k]);
         std::printf("  %-20s %10.2f %12.2f %12.2f\n", kinds[k].name, model, median, median - model);
     }

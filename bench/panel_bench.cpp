@@ -69,8 +69,6 @@ int main(int argc, char** argv) {
     SetPortPathResolver(
         [&](int n) { return n == 1 ? std::optional<QString>(link) : std::nullopt; });
     SerialPort port;
-    port.InputLen = 1;
-    port.RThreshold = 1;
     port.SetRTSEnable(true);
     (void)port.SetSettings(QStringLiteral("%1,e,8,1").arg(kBaud));
     if (CommResult e = port.SetPortOpen(true)) {
@@ -78,8 +76,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     PreciseTimer timer;
-    TransactionEngine engine(port, timer);
-    engine.CharTime = CharTimeFor(kBaud);
+    // The window's policy on a serial line: the silence ends every answer.
+    TransactionEngine engine(port, timer, nullptr, AnswerEnd::SilenceOnSerialLine);
+    const int charTime = engine.Timing().CharTime;
     const DeviceLink linkHooks = EngineLink(engine);
     ProcedureHooks ui;
     ui.PortOpen = [&] { return port.PortOpen(); };
@@ -119,8 +118,8 @@ int main(int argc, char** argv) {
                 ok ? "every read and write complete" : "SOME READ OR WRITE FAILED");
     bool within = true;
     for (const auto& [name, model, measured] :
-         {std::tuple{"complete read", ModelMs(read, engine.CharTime), Median(readMs)},
-          std::tuple{"complete write", ModelMs(write, engine.CharTime), Median(writeMs)}}) {
+         {std::tuple{"complete read", ModelMs(read, charTime), Median(readMs)},
+          std::tuple{"complete write", ModelMs(write, charTime), Median(writeMs)}}) {
         const double off = 100.0 * (measured - model) / model;
         const bool met = off < 5.0 && off > -5.0;
         within = within && met;

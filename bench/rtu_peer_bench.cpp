@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     // Taken in turns, so that a change in the machine's load falls on both alike.
     Comparison open, whole;
     {
-        CliEngine engine(kSettings, true);
+        CliEngine engine(kSettings, AnswerEnd::WholeFrame);
         modbus_t* ctx = NewMaster(link);
         const bool connected = ctx && modbus_connect(ctx) == 0;
         for (int r = 0; r < runs && open.ok; ++r) {

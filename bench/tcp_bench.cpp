@@ -42,11 +42,9 @@ void OurEngine(int port, int runs, Times& times) {
     (void)link.SetSettings(QStringLiteral("19200,e,8,1"));
     (void)link.SetPortOpen(true);
     PreciseTimer timer;
-    TransactionEngine engine(link, timer);
-    engine.Baud = 19200;
-    engine.CharTime = CharTimeFor(engine.Baud);
-    engine.EndAtExpectedLength = true;
-    engine.FirstWaitAllowance = kDefaultNetworkAllowance;
+    // pelmora-cli's policy; over a network a whole frame ends the answer under either, and the
+    // port adds its allowance (kDefaultNetworkAllowance).
+    TransactionEngine engine(link, timer, nullptr, AnswerEnd::WholeFrame);
     const DeviceLink hooks = EngineLink(engine);
     ProcedureHooks ui;
     ui.PortOpen = [&] { return link.PortOpen(); };

@@ -1,10 +1,12 @@
 // The main window against the command line's engine, in the same run: complete reads of a
-// 40-window panel at 57600 baud from the simulator, which paces every byte at that rate, by the
-// window's own read command and by the engine as pelmora-cli drives it. Then the window with a
+// 40-window panel at 57600 baud (or the rate --settings gives) from the simulator, which paces
+// every byte at that rate, by the engine as pelmora-cli drives it (with the window's policy on
+// a serial line: the silence ends every answer), by the window's own read command, and by that
+// command with the communication log open. Then the window with a
 // line that carries bytes without end: how long a read takes to fail, and the CPU the window
 // spends meanwhile and while it idles on that line.
 //
-//   pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]
+//   pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS] [--settings TEXT]
 #include "bench/bench_support.h"
 #include "bench/cli_engine.h"
 #include "link/engine_link.h"
@@ -39,7 +41,8 @@ using bench::Median;
 
 namespace {
 
-constexpr const char* kSettings = "57600,e,8,1";
+// The line both readers use; --settings chooses another baud rate.
+QString settingsText = QStringLiteral("57600,e,8,1");
 
 // Peak resident memory of this process in kB.
 long PeakKb() {
@@ -56,8 +59,7 @@ bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
                     const QStringList& extra) {
     return bench::StartSimulator(
         sim, program, link,
-        QStringList{"--windows", "40", "--settings", QString::fromLatin1(kSettings), "--pace"} +
-            extra);
+        QStringList{"--windows", "40", "--settings", settingsText, "--pace"} + extra);
 }
 
 void StopSimulator(QProcess& sim) {
@@ -91,14 +93,17 @@ int main(int argc, char** argv) {
     if (!bench::ReadOptions(qapp.arguments(),
                             {{"--sim", &simProgram},
                              {"--runs", nullptr, &runs},
-                             {"--idle-ms", nullptr, &idleMs, 100}},
-                            "pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS]"))
+                             {"--idle-ms", nullptr, &idleMs, 100},
+                             {"--settings", &settingsText}},
+                            "pelmora-window-bench [--sim PATH] [--runs N] [--idle-ms MS] "
+                            "[--settings TEXT]"))
         return 2;
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("COM1"));
     WriteRegistryText(RegistryRoot::LocalMachine, kPortMapKey, "COM1", link.toStdString());
     // The preferences are taken only whole.
-    WriteRegistryText(RegistryRoot::LocalMachine, kPreferencesKey, "CommSettings", kSettings);
+    WriteRegistryText(RegistryRoot::LocalMachine, kPreferencesKey, "CommSettings",
+                      settingsText.toStdString());
     WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "CommPortNo", 1);
     WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "SlaveNo", 0);
     WriteRegistryDword(RegistryRoot::LocalMachine, kPreferencesKey, "WindowNo", 40);
@@ -110,30 +115,49 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool ok = true;
+    int failedReads = 0;
     // Taken in turns, so that a change in the machine's load falls on both alike.
-    std::vector<double> engineMs, windowMs;
+    std::vector<double> engineMs, windowMs, loggedMs;
     {
         test::ScriptedDialogs dialogs;
         ui::Application app;
         ok = StartApplication(app);
         ui::TogglePort(app.Ports); // the start opened it
-        bench::CliEngine cli(kSettings, false);
+        bench::CliEngine cli(settingsText.toStdString().c_str(), AnswerEnd::SilenceOnSerialLine);
         for (int r = 0; r < runs && ok; ++r) {
             engineMs.push_back(cli.Read(40));
             windowMs.push_back(WindowRead(app));
-            ok = engineMs.back() >= 0 && windowMs.back() >= 0;
+            // The log is opened before the read and has drawn what it holds.
+            ui::ShowCommunicationLog(app);
+            QEventLoop shown;
+            QTimer::singleShot(200, &shown, &QEventLoop::quit);
+            shown.exec();
+            loggedMs.push_back(WindowRead(app));
+            app.Log->hide();
+            // A read that failed (a loaded machine may hold up the paced simulator) is counted
+            // and left out of the medians.
+            for (auto* v : {&engineMs, &windowMs, &loggedMs})
+                if (v->back() < 0) {
+                    v->pop_back();
+                    ++failedReads;
+                }
         }
         app.Form->close();
     }
     StopSimulator(sim);
     const double engine = Median(engineMs), window = Median(windowMs);
+    const double logged = Median(loggedMs);
     const double off = 100.0 * (window - engine) / engine;
-    const bool within = off < 3.0;
-    std::printf("40 windows at %s, %d reads each, %s\n", kSettings, runs,
-                ok ? "every read complete" : "SOME READ FAILED");
+    const double loggedOff = 100.0 * (logged - engine) / engine;
+    const bool within = off < 3.0 && loggedOff < 3.0;
+    std::printf("40 windows at %s, %d reads each, %s\n", qPrintable(settingsText), runs,
+                failedReads == 0 ? "every read complete"
+                                 : qPrintable(QStringLiteral("%1 READS FAILED").arg(failedReads)));
     std::printf("  command line's engine median %8.2f ms\n", engine);
     std::printf("  main window           median %8.2f ms, %+.1f%% (target: within 3%%) %s\n",
-                window, off, within ? "MET" : "MISSED");
+                window, off, off < 3.0 ? "MET" : "MISSED");
+    std::printf("  with the log open     median %8.2f ms, %+.1f%% (target: within 3%%) %s\n",
+                logged, loggedOff, loggedOff < 3.0 ? "MET" : "MISSED");
 
     // An endless stream: a read fails within its tries' deadlines, and the window stays idle.
     if (!StartSimulator(sim, simProgram, link, {QStringLiteral("--fault-stream")})) {
@@ -164,7 +188,7 @@ int main(int argc, char** argv) {
         app.Form->close();
 
         calm = failed && readCpu < 10.0 && idleCpu < 10.0;
-        std::printf("endless stream at %s:\n", kSettings);
+        std::printf("endless stream at %s:\n", qPrintable(settingsText));
         std::printf("  read: %s after %.0f ms, CPU %.1f%% of a core\n",
                     failed ? kReadingError : "NOT FAILED", readMs, readCpu);
         std::printf("  idle for %d ms: CPU %.1f%% of a core (target: below 10%%) %s\n", idleMs,
@@ -173,5 +197,5 @@ int main(int argc, char** argv) {
                     peakBefore, peakAfter);
     }
     StopSimulator(sim);
-    return ok && within && calm ? 0 : 1;
+    return ok && failedReads == 0 && within && calm ? 0 : 1;
 }

@@ -1,13 +1,13 @@
 #include "cli/device_session.h"
 
 #include "cli/port_doctor.h"
-#include "link/annunciator_io.h"
 #include "link/answer_check.h"
 #include "link/engine_link.h"
 #include "link/mapped_port.h"
 #include "link/register_map.h"
 #include "link/transaction_engine.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTime>
@@ -34,79 +34,110 @@ void Line(const std::string& text) {
     std::fflush(stderr);
 }
 
+// The wall-clock time now, as the trace prints it (the scan's own exchanges).
 std::string Now() {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
 }
 
-// One session on the port: the engine, the procedures' hooks and what the terminal shows.
+// The wall-clock time of a moment on the trace's clock.
+std::string ClockTime(const TraceSink& trace, std::int64_t at) {
+    return QDateTime::fromMSecsSinceEpoch(trace.StartedAt() + at)
+        .time()
+        .toString(QStringLiteral("HH:mm:ss.zzz"))
+        .toStdString();
+}
+
+// -v: one exchange as its two frames; a failed try says why, an accepted one shows its bytes.
+void PrintExchange(const TraceSink& trace, const ExchangeRecord& r) {
+    std::string text;
+    if (!r.Frame.empty())
+        text += ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
+    const std::string why = r.Accepted ? "" : " (" + r.Verdict + ")";
+    if (r.Answer.empty()) {
+        text += ClockTime(trace, r.EndedAt) + " rx (no answer" +
+                (r.PortReason.empty() ? "" : ": " + r.PortReason) + ")\n";
+    } else {
+        text += ClockTime(trace, r.FirstByteAt) + " rx" + HexFrame(r.Answer) + why + "\n";
+    }
+    Line(text);
+}
+
+// Why a request ran out of tries, in plain words, and which request it was.
+std::string WhatWentWrong(const LinkOutcome& out) {
+    std::string what;
+    if (out.Reason == "no answer" || !out.PortReason.empty())
+        what = "the panel did not answer";
+    else if (out.Reason == kWrongCrc)
+        what = "the panel's answers were damaged (wrong CRC)";
+    else if (out.ExceptionCode >= 0)
+        what = "the panel refused the request (exception code " +
+               std::to_string(out.ExceptionCode) + ")";
+    else
+        what = "the panel's answer was not accepted (" + out.Reason + ")";
+    if (!out.PortReason.empty())
+        what += " (" + out.PortReason + ")";
+    const Bytes& request = out.FailedRequest;
+    if (request.size() >= 4) {
+        char reg[48];
+        std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
+                      request[1] == kWriteMultipleRegisters ? "write" : "read",
+                      (request[2] << 8) | request[3]);
+        what += reg;
+    }
+    return what;
+}
+
+// One session on the port: the engine, the port's opening, and what the terminal shows.
 class Session {
 public:
-    explicit Session(const DeviceSetup& setup) : setup_(setup), engine_(port_, timer_) {
-        port_.Serial().RThreshold = 1;
-        port_.Serial().InputLen = 0;
+    Session(const DeviceSetup& setup, const char* progressText)
+        : setup_(setup), progressText_(progressText),
+          engine_(port_, timer_, nullptr, AnswerEnd::WholeFrame) {
+        port_.SetNetworkAllowance(setup.networkAllowance);
         port_.SetCommPort(setup.commPort);
         port_.SetSettings(setup.settings);
-        engine_.Baud = BaudOfSettings(setup.settings.toStdString());
-        engine_.CharTime = CharTimeFor(engine_.Baud);
-        // A whole checked answer needs no silence after it: reads run at the wire's own speed.
-        engine_.EndAtExpectedLength = true;
 
-        const DeviceLink engineLink = EngineLink(engine_);
-        link_ = engineLink;
-        link_.SendFrame = [this, send = engineLink.SendFrame](const Bytes& request) {
-            lastRequest_ = request;
-            ++exchanges_;
-            if (setup_.verbose) {
-                Line(Now() + " tx" + HexFrame(WithCrc(request)) + "\n");
-            } else if (setup_.progress) {
-                Line("\r" + status_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
-            }
-            send(request);
-            if (setup_.verbose) {
-                // A failed try says why; an accepted one shows its bytes alone.
-                const std::string problem = AnswerProblem(request, engine_.RxBuffer);
-                const QString link = port_.LinkProblem();
-                Line(Now() + " rx" +
-                     (engine_.RxBuffer.empty()
-                          ? (link.isEmpty() ? " (no answer)"
-                                            : " (no answer: " + link.toStdString() + ")")
-                          : HexFrame(engine_.RxBuffer) +
-                                (problem.empty() ? "" : " (" + problem + ")")) +
-                     "\n");
-            }
-        };
-
+        link_ = EngineLink(engine_);
+        if (setup_.verbose) {
+            listener_ = engine_.Trace.Subscribe(
+                [this](const ExchangeRecord& r) { PrintExchange(engine_.Trace, r); });
+        } else if (setup_.progress) {
+            link_.SendFrame = [this, send = link_.SendFrame](const Bytes& request) {
+                ++exchanges_;
+                Line("\r" + progressText_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
+                send(request);
+            };
+        }
+        // Opening the port is the one thing the procedures ask of their caller.
         hooks_.PortOpen = [this] { return port_.PortOpen(); };
         hooks_.TogglePort = [this] {
             if (CommResult failed = port_.SetPortOpen(!port_.PortOpen()))
                 openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
-            engine_.FirstWaitAllowance = port_.OverNetwork() ? setup_.networkAllowance : 0;
         };
-        hooks_.Status = [this](const std::string& text, StatusColour) { status_ = text; };
-        hooks_.SetAllMode = [] { return false; };
     }
 
     ~Session() {
-        if (setup_.progress && !setup_.verbose && exchanges_ > 0)
+        if (exchanges_ > 0)
             Line("\r\x1b[K");
+        engine_.Trace.Unsubscribe(listener_);
         port_.SetPortOpen(false);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    DeviceOutcome Outcome(bool ok) const {
-        DeviceOutcome out{ok, status_, {}};
-        if (ok)
+    DeviceOutcome Outcome(const LinkOutcome& link, const char* ok, const char* failed) const {
+        DeviceOutcome out{link.Ok, link.Ok ? ok : failed, {}, link};
+        if (link.Ok)
             return out;
-        const std::string where =
-            setup_.path.toStdString() + " (COM" + std::to_string(setup_.commPort) + ", " +
-            setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
         if (!openProblem_.isEmpty()) {
             out.error =
                 "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
             return out;
         }
-        out.error = status_ + ": " + WhatWentWrong() + " at " + where;
+        const std::string where =
+            setup_.path.toStdString() + " (COM" + std::to_string(setup_.commPort) + ", " +
+            setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
+        out.error = out.status + ": " + WhatWentWrong(link) + " at " + where;
         return out;
     }
 
@@ -121,74 +152,55 @@ public:
     const ProcedureHooks& Hooks() const { return hooks_; }
 
 private:
-    // The last request that ran out of tries, and what its last answer was.
-    std::string WhatWentWrong() const {
-        std::string what;
-        const Bytes& rx = engine_.RxBuffer;
-        const std::string problem = AnswerProblem(lastRequest_, rx);
-        if (rx.empty())
-            what = "the panel did not answer";
-        else if (problem == kWrongCrc)
-            what = "the panel's answers were damaged (wrong CRC)";
-        else if (problem.rfind(kExceptionPrefix, 0) == 0)
-            what = "the panel refused the request (exception code " + std::to_string(rx[2]) + ")";
-        else
-            what = "the panel's answer was not accepted (" + problem + ")";
-        if (const QString link = port_.LinkProblem(); !link.isEmpty())
-            what += " (" + link.toStdString() + ")";
-        if (lastRequest_.size() >= 4) {
-            char reg[48];
-            std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
-                          lastRequest_[1] == kWriteMultipleRegisters ? "write" : "read",
-                          (lastRequest_[2] << 8) | lastRequest_[3]);
-            what += reg;
-        }
-        return what;
-    }
-
     const DeviceSetup& setup_;
+    std::string progressText_;
     MappedPort port_;
     PreciseTimer timer_;
     TransactionEngine engine_;
     DeviceLink link_;
     ProcedureHooks hooks_;
-    std::string status_;
     QString openProblem_;
-    Bytes lastRequest_;
+    int listener_ = 0;
     int exchanges_ = 0;
 };
+
+void TakeSetup(SettingsModel& m, const DeviceSetup& setup) {
+    m.SlaveNo = static_cast<std::int16_t>(setup.slave);
+    m.CommSettings = setup.settings.toStdString();
+    m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
+}
 
 } // namespace
 
 DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
-    Session session(setup);
-    m.SlaveNo = static_cast<std::int16_t>(setup.slave);
-    m.CommSettings = setup.settings.toStdString();
-    m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    const bool ok = ReadSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(ok);
+    Session session(setup, kReadingWait);
+    TakeSetup(m, setup);
+    m.SettingsRead = kFalse;
+    const LinkOutcome read = ReadFromAnnunciator(m, session.Link(), session.Hooks());
+    return session.Outcome(read, kReadingOk, kReadingError);
 }
 
 DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& requests,
                            const std::function<bool(std::size_t, const Bytes&)>& answer) {
-    Session session(setup);
-    if (!session.Open())
-        return session.Outcome(false);
+    Session session(setup, "");
+    LinkOutcome opened;
+    opened.Ok = session.Open();
+    if (!opened.Ok)
+        return session.Outcome(opened, "", "");
     for (std::size_t i = 0; i < requests.size(); ++i) {
         session.Link().SendFrame(requests[i]);
         if (!answer(i, session.Answer()))
             break;
     }
-    return session.Outcome(true);
+    return session.Outcome(opened, "", "");
 }
 
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
-    Session session(setup);
-    m.SlaveNo = static_cast<std::int16_t>(setup.slave);
-    m.CommSettings = setup.settings.toStdString();
-    m.CommPortNo = static_cast<std::int16_t>(setup.commPort);
-    const bool ok = WriteSettingsCommand(m, session.Link(), session.Hooks());
-    return session.Outcome(ok);
+    Session session(setup, kWritingWait);
+    TakeSetup(m, setup);
+    // Each point with its own values: no set-all mode on the command line.
+    const LinkOutcome write = WriteToAnnunciator(m, session.Link(), session.Hooks());
+    return session.Outcome(write, kWritingOk, kWritingError);
 }
 
 DeviceOutcome Converse(const DeviceSetup& setup,
@@ -196,8 +208,6 @@ DeviceOutcome Converse(const DeviceSetup& setup,
                        const std::function<bool(long long, std::uint8_t)>& received,
                        const std::function<int(long long)>& more) {
     MappedPort port;
-    port.Serial().RThreshold = 1;
-    port.Serial().InputLen = 0;
     port.SetCommPort(setup.commPort);
     port.SetSettings(setup.settings);
     port.KeepEarlierAnswers(true);

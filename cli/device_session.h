@@ -1,8 +1,9 @@
 // The read and write commands of pelmora-cli: the window's own procedures over the real serial
-// or network port and transaction engine, with hooks that report on the terminal instead of the
-// window.
+// or network port and transaction engine; their outcomes in the command line's words, and with
+// -v every exchange from the engine's trace.
 #pragma once
 
+#include "link/annunciator_io.h"
 #include "model/settings_model.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ struct DeviceOutcome {
     bool ok = false;
     std::string status; // the procedure's own status text ("Reading OK", "Writing to ...")
     std::string error;  // why it failed, in plain words; empty on success
+    LinkOutcome link;   // the procedure's outcome: which request failed and why
 };
 
 // "&Read Settings From Annunciator": fills `m`; ok when the read was complete.

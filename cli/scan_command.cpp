@@ -4,7 +4,7 @@
 #include "cli/command_support.h"
 #include "cli/device_session.h"
 #include "link/answer_check.h"
-#include "link/char_time.h"
+#include "link/answer_silence.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"
 #include "link/register_map.h"
@@ -44,7 +44,7 @@ bool OverNetwork(const DeviceSetup& setup) {
 // The first wait and the deadline of one try of the device information request.
 ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
     const long baud = BaudOfSettings(settings);
-    const int charTime = CharTimeFor(baud);
+    const int charTime = AnswerSilenceFor(baud);
     const std::size_t length = DeviceInfoRequest(0).size() + 2; // with its CRC
     const int allowance = OverNetwork(setup) ? setup.networkAllowance : 0;
     return {FirstWaitFor(charTime, length) + allowance,

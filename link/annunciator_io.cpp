@@ -24,49 +24,69 @@ bool IsAborted(const DeviceLink& link) {
     return link.Aborted && link.Aborted();
 }
 
+LinkOutcome Aborted() {
+    LinkOutcome out;
+    out.Aborted = true;
+    out.Reason = "cut short";
+    return out;
+}
+
 // Up to six tries of one request, built afresh each time so that a changed address takes effect
-// at the next try. Returns whether a try was answered as the request asks; the response then
-// lies in `RxBuffer`.
-template <typename Build> bool Exchange(const DeviceLink& link, const Build& build) {
+// at the next try. Success when a try was answered as the request asks; the response then lies
+// in `RxBuffer`. Otherwise the request and why its last try failed.
+template <typename Build> LinkOutcome Exchange(const DeviceLink& link, const Build& build) {
+    LinkOutcome out;
     for (int t = 0; t < kTriesPerRequest; ++t) {
         if (IsAborted(link))
-            return false;
-        const Bytes request = build();
-        link.SendFrame(request);
+            return Aborted();
+        out.FailedRequest = build();
+        link.SendFrame(out.FailedRequest);
         if (IsAborted(link))
-            return false;
-        if (AnswerProblem(request, link.RxBuffer()).empty())
-            return true;
+            return Aborted();
+        out.Reason = AnswerProblem(out.FailedRequest, link.RxBuffer());
+        if (out.Reason.empty()) {
+            out.Ok = true;
+            out.FailedRequest.clear();
+            return out;
+        }
     }
-    return false;
+    const Bytes& rx = link.RxBuffer();
+    if (out.Reason.rfind(kExceptionPrefix, 0) == 0 && rx.size() > 2)
+        out.ExceptionCode = rx[2];
+    if (rx.empty() && link.PortReason)
+        out.PortReason = link.PortReason();
+    return out;
 }
 
-bool ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBlock& block,
-                   const std::function<void(const Bytes&)>& decode) {
-    const bool ok =
+LinkOutcome ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBlock& block,
+                          const std::function<void(const Bytes&)>& decode) {
+    LinkOutcome out =
         Exchange(link, [&] { return BuildReadRequest(m, block.first, block.quantity); });
-    if (ok)
+    if (out.Ok)
         decode(link.RxBuffer());
-    return ok;
+    return out;
 }
 
-bool ReadAll(SettingsModel& m, const DeviceLink& link) {
-    if (!ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters},
-                       [&](const Bytes& rx) { DecodeDeviceInfo(m, rx); }))
-        return false;
-    if (!ReadBlockInto(m, link, {kGeneralBlockFirst, kGeneralBlockRegisters},
-                       [&](const Bytes& rx) { DecodeGeneralBlock(m, rx); }))
-        return false;
+LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link) {
+    LinkOutcome out = ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters},
+                                    [&](const Bytes& rx) { DecodeDeviceInfo(m, rx); });
+    if (!out.Ok)
+        return out;
+    out = ReadBlockInto(m, link, {kGeneralBlockFirst, kGeneralBlockRegisters},
+                        [&](const Bytes& rx) { DecodeGeneralBlock(m, rx); });
+    if (!out.Ok)
+        return out;
     // The first point block is always read; each further one only when the window count
     // decoded above reaches into it.
     for (int f = 0; f < kPointCount; f += kPointsPerRead) {
         if (f > 0 && m.WindowCount <= f)
             break;
-        if (!ReadBlockInto(m, link, {PointRegister(f), kPointBlockRegisters},
-                           [&](const Bytes& rx) { DecodePointBlock(m, rx, f); }))
-            return false;
+        out = ReadBlockInto(m, link, {PointRegister(f), kPointBlockRegisters},
+                            [&](const Bytes& rx) { DecodePointBlock(m, rx, f); });
+        if (!out.Ok)
+            return out;
     }
-    return true;
+    return out;
 }
 
 Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
@@ -81,18 +101,28 @@ Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     return data;
 }
 
-bool WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     // The data of each request are taken once, before its first try.
     const Bytes general = EncodeGeneralBlock(m);
-    if (!Exchange(link, [&] { return BuildWriteRequest(m, kGeneralBlockFirst, general); }))
-        return false;
+    LinkOutcome out =
+        Exchange(link, [&] { return BuildWriteRequest(m, kGeneralBlockFirst, general); });
+    if (!out.Ok)
+        return out;
     for (const PointChunk& chunk : PointChunks(m.WindowCount)) {
         const Bytes data = ChunkData(m, chunk, setAll);
         const std::uint16_t first = PointRegister(chunk.first);
-        if (!Exchange(link, [&] { return BuildWriteRequest(m, first, data); }))
-            return false;
+        out = Exchange(link, [&] { return BuildWriteRequest(m, first, data); });
+        if (!out.Ok)
+            return out;
     }
-    return true;
+    return out;
+}
+
+LinkOutcome PortClosed() {
+    LinkOutcome out;
+    out.PortClosed = true;
+    out.Reason = "the port is closed";
+    return out;
 }
 
 } // namespace
@@ -107,62 +137,71 @@ std::vector<PointChunk> PointChunks(int windowCount) {
     return chunks;
 }
 
-bool ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
+                                const ProcedureHooks& ui) {
+    LinkOutcome out;
+    out.Ok = true;
     if (m.SettingsRead == kFalse) {
         if (!ui.PortOpen())
             Call(ui.TogglePort);
         if (ui.PortOpen()) {
             Call(ui.LockEditor);
             Call(ui.Status, kReadingWait, StatusColour::WindowText);
-            if (ReadAll(m, link)) {
+            out = ReadAll(m, link);
+            if (out.Ok) {
                 m.SettingsRead = kTrue;
                 Call(ui.ApplyFirmwareGating);
             }
+        } else {
+            out = PortClosed();
         }
     }
     Call(ui.UnlockEditor);
-    return m.SettingsRead != kFalse;
+    return out;
 }
 
-bool ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link,
+                                const ProcedureHooks& ui) {
     Call(ui.CommitEdits);
     Call(link.ClearTraces);
     m.SettingsRead = kFalse;
-    if (ReadFromAnnunciator(m, link, ui)) {
+    const LinkOutcome out = ReadFromAnnunciator(m, link, ui);
+    if (out.Ok) {
         Call(ui.Status, kReadingOk, StatusColour::WindowText);
         Call(ui.ShowModel);
-        return true;
+        return out;
     }
     Call(ui.Status, kReadingError, StatusColour::Red);
-    return false;
+    return out;
 }
 
-bool WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+LinkOutcome WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
     Call(link.ClearTraces);
     if (!ui.PortOpen())
         Call(ui.TogglePort);
-    bool ok = false;
+    LinkOutcome out = PortClosed();
     if (ui.PortOpen()) {
         Call(ui.Status, kWritingWait, StatusColour::WindowText);
         Call(ui.LockEditor);
         const bool setAll = ui.SetAllMode && ui.SetAllMode();
-        ok = WriteAll(m, link, setAll);
-        if (ok) {
+        out = WriteAll(m, link, setAll);
+        if (out.Ok) {
             Call(link.SetLinkState, kWriteOkWord);
             if (setAll)
                 CopyCurrentToAllPoints(m);
             Call(ui.UnlockEditor);
             Call(ui.Status, kWritingOk, StatusColour::WindowText);
-            return true;
+            return out;
         }
     }
     Call(link.SetLinkState, kWriteFailWord);
     Call(ui.Status, kWritingError, StatusColour::Red);
     Call(ui.UnlockEditor);
-    return false;
+    return out;
 }
 
-bool WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
+LinkOutcome WriteSettingsCommand(SettingsModel& m, const DeviceLink& link,
+                                 const ProcedureHooks& ui) {
     Call(ui.CommitEdits);
     return WriteToAnnunciator(m, link, ui);
 }

@@ -1,8 +1,9 @@
 // Reading the annunciator's settings into the model and writing them back: the order of the
 // requests, the tries, the acceptance tests and the status texts. Plain C++; the engine and the
 // window reach it through the two hook records below (the window's record also serves the file
-// commands), so it runs unchanged against the real
-// engine, the virtual clock of the tests or a scripted peer.
+// commands), so it runs unchanged against the real engine, the virtual clock of the tests or a
+// scripted peer. Each procedure returns its outcome: success, or which request failed and why;
+// the window and pelmora-cli put that in their own words.
 #pragma once
 
 #include "model/settings_model.h"
@@ -27,6 +28,24 @@ struct DeviceLink {
     // True once the exchanges were cut short for good (the main window is closing): the
     // procedure then ends at once with its failure outcome. May be left empty.
     std::function<bool()> Aborted;
+    // Why the last request went unanswered when the port knows more than silence says (a
+    // connection that could not be made or dropped); empty otherwise. May be left empty.
+    std::function<std::string()> PortReason;
+};
+
+// What became of a read or a write.
+struct LinkOutcome {
+    bool Ok = false;
+    bool PortClosed = false; // the port could not be opened: nothing was sent
+    bool Aborted = false;    // the exchanges were cut short (the window is closing)
+    // The request that ran out of tries (without its CRC), and why its last try failed: the
+    // answer check's reason ("no answer", "wrong CRC", "exception 02", ...).
+    Bytes FailedRequest;
+    std::string Reason;
+    int ExceptionCode = -1; // the panel's exception code, when it refused the request
+    std::string PortReason; // the port's own words for an unanswered last try; may be empty
+
+    explicit operator bool() const { return Ok; }
 };
 
 // The status line's colour: the window-text colour for progress and success, red for failure.
@@ -39,10 +58,11 @@ struct ProcedureHooks {
     std::function<void()> LockEditor;
     std::function<void()> UnlockEditor;
     std::function<void(const std::string&, StatusColour)> Status;
+    // Shows what the firmware just read allows; runs before the editor is unlocked.
     std::function<void()> ApplyFirmwareGating;
-    // Moves the focus to the write button, so that a half-typed delay is committed first.
+    // Commits a half-typed value before a read or write starts.
     std::function<void()> CommitEdits;
-    // LayOutPointPanel, ShowGeneralSettings and ShowSelectedPoint, in this order.
+    // Shows a model that a read replaced, after the read's status text.
     std::function<void()> ShowModel;
     // Whether "Globally Set All Points" is checked.
     std::function<bool()> SetAllMode;
@@ -72,16 +92,18 @@ struct PointChunk {
 };
 std::vector<PointChunk> PointChunks(int windowCount);
 
-// Fills the model from the annunciator; the outcome is `SettingsRead`, also returned. Callers
-// clear `SettingsRead` first; when it is already set, only the editor is unlocked.
-bool ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// Fills the model from the annunciator and records success in `SettingsRead`. Callers clear
+// `SettingsRead` first; when it is already set, only the editor is unlocked (and the outcome is
+// success). Blocks read before a failure stay in the model.
+LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 // "&Read Settings From Annunciator": the read, then its outcome on the status line.
-bool ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 
 // Sends the model's settings; the outcome shows on the status line and in the link-state word,
-// and is returned: true when every request was accepted.
-bool WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// and is returned: success when every request was accepted.
+LinkOutcome WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
 // "&Write Settings" and "&Write Settings To Annunciator".
-bool WriteSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+LinkOutcome WriteSettingsCommand(SettingsModel& m, const DeviceLink& link,
+                                 const ProcedureHooks& ui);
 
 } // namespace pelmora

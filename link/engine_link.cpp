@@ -13,6 +13,10 @@ DeviceLink EngineLink(TransactionEngine& engine) {
         engine.SetLinkState(QString::fromStdString(word));
     };
     link.Aborted = [&engine] { return engine.Aborted(); };
+    link.PortReason = [&engine] {
+        return engine.Trace.Size() > 0 ? engine.Trace.At(engine.Trace.Size() - 1).PortReason
+                                       : std::string();
+    };
     return link;
 }
 

@@ -1,6 +1,7 @@
 // The port as every user of it sees it: the engine, the port commands and the settings dialog
 // of the window, pelmora-cli, the benchmarks and the test doubles. The serial port implements
-// it; other kinds of port can.
+// it; other kinds of port can. The engine takes its timing from `Settings` (the baud rate),
+// `OverNetwork` and `AnswerAllowance`; a new kind of port answers those and nothing more.
 #pragma once
 
 #include "model/settings_model.h"
@@ -55,8 +56,12 @@ public:
     // says (a connection that could not be made or dropped, an answer it refused); empty
     // otherwise. Cleared by each `Output`.
     virtual QString LinkProblem() const { return {}; }
-    // Whether the frames travel over a network rather than a serial line.
+    // Whether the frames travel over a network rather than a serial line. The engine ends
+    // answers on such a port by their length rather than by the line's silence.
     virtual bool OverNetwork() const { return false; }
+    // The time (ms) an answer may take on top of the line's own: a network and a gateway. The
+    // engine adds it to the first wait and to the deadline of every try. A serial line has none.
+    virtual int AnswerAllowance() const { return 0; }
 };
 
 } // namespace pelmora

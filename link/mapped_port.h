@@ -35,6 +35,9 @@ public:
     void Discard() override { Active().Discard(); }
     QString LinkProblem() const override { return Active().LinkProblem(); }
     bool OverNetwork() const override { return Active().OverNetwork(); }
+    int AnswerAllowance() const override { return OverNetwork() ? networkAllowance_ : 0; }
+    // The allowance of whatever network port the port map names (ms).
+    void SetNetworkAllowance(int ms) { networkAllowance_ = ms; }
 
     // Modbus TCP passes on answers to earlier requests too (see NetworkPort).
     void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
     std::function<void(std::uint8_t)> byteReceived_;
     bool keepEarlier_ = false;
+    int networkAllowance_ = kDefaultNetworkAllowance;
 };
 
 } // namespace pelmora

@@ -49,6 +49,8 @@ public:
     void Discard() override;
     QString LinkProblem() const override { return problem_; }
     bool OverNetwork() const override { return true; }
+    int AnswerAllowance() const override { return allowance_; }
+    void SetAnswerAllowance(int ms) { allowance_ = ms; }
 
     // Modbus TCP: pass on answers to earlier requests too, rather than dropping them; for a
     // listener that tells answers apart by their slave address, as a bus scan does.
@@ -69,6 +71,7 @@ private:
     int commPort_ = 1;
     QString settings_ = QStringLiteral("9600,n,8,1");
     bool open_ = false;
+    int allowance_ = kDefaultNetworkAllowance;
     Bytes unsent_;  // waits for the connection
     Bytes inbound_; // Modbus TCP bytes not yet a whole frame
     std::uint16_t transactionId_ = 0;

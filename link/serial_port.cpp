@@ -311,6 +311,10 @@ void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
         OnComm = nullptr;
         return;
     }
+    // The engine takes the bytes one receive event each: this is the one place that sets the
+    // port up for it.
+    RThreshold = 1;
+    InputLen = 1;
     OnComm = [this, handler = std::move(handler)] {
         if (commEvent_ != kComEvReceive)
             return;

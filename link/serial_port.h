@@ -64,7 +64,8 @@ public:
     int Handshaking() const { return handshaking_; }
     CommResult SetHandshaking(int mode) override;
 
-    // The engine's view: one call per received byte, through `OnComm`.
+    // The engine's view: one call per received byte, through `OnComm`; sets `RThreshold` and
+    // `InputLen` to 1.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
     void DeliverPending() override;
     void Discard() override;

@@ -54,8 +54,26 @@ QString TraceHex(std::uint8_t byte) {
     return QString::number(byte, 16).toUpper();
 }
 
-TransactionEngine::TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline)
-    : port_(port), timer_(timer),
+EngineTiming TimingFor(const LinkPort& port, AnswerEnd policy) {
+    EngineTiming t;
+    t.Baud = BaudOfSettings(port.Settings().toStdString());
+    t.CharTime = AnswerSilenceFor(t.Baud);
+    t.EndAtExpectedLength = policy == AnswerEnd::WholeFrame || port.OverNetwork();
+    t.FirstWaitAllowance = port.AnswerAllowance();
+    return t;
+}
+
+namespace {
+
+// Received bytes the receive trace has not shown yet, at most this many: beyond it they are
+// written out without waiting for the end of the answer (a line that never falls silent).
+constexpr std::size_t kUntracedBytes = 8192;
+
+} // namespace
+
+TransactionEngine::TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline,
+                                     AnswerEnd policy)
+    : port_(port), policy_(policy), timing_(TimingFor(port, policy)), timer_(timer),
       ownDeadline_(deadline ? nullptr : std::make_unique<PreciseTimer>()),
       deadline_(deadline ? *deadline : *ownDeadline_) {
     port_.SetByteReceived([this](std::uint8_t byte) { ReceiveHandler(byte); });
@@ -73,6 +91,7 @@ TransactionEngine::~TransactionEngine() {
 
 void TransactionEngine::SendFrame(const Bytes& request) {
     const Bytes frame = WithCrc(request);
+    timing_ = Timing();
     // An answer to an earlier try of the last request would pass for this one's.
     if (!aborted_ && lastFrameTries_ > 1 && frame != lastFrame_)
         Settle(lastFrame_, lastFrameTries_);
@@ -82,23 +101,35 @@ void TransactionEngine::SendFrame(const Bytes& request) {
         return;
     }
     lastFrameTries_ = frame == lastFrame_ ? lastFrameTries_ + 1 : 1;
+    if (lastFrameTries_ == 1)
+        ++requests_;
     lastFrame_ = frame;
+    ReportLateBytes();
 
+    QString sent;
+    sent.reserve(static_cast<qsizetype>(3 * frame.size() + 2));
     for (const std::uint8_t byte : frame)
-        Text1 += TraceHex(byte) + QLatin1Char(',');
-    Text1 += QStringLiteral("* ");
+        sent += TraceHex(byte) + QLatin1Char(',');
+    sent += QStringLiteral("* ");
+    Text1 += sent;
     Notify(EngineChange::TransmitTrace);
 
-    expectedLength_ = EndAtExpectedLength ? ExpectedAnswerLength(request) : 0;
+    running_ = ExchangeRecord{};
+    running_.Request = requests_;
+    running_.Try = lastFrameTries_;
+    running_.Frame = frame;
+    request_ = request;
+    expectedLength_ = timing_.EndAtExpectedLength ? ExpectedAnswerLength(request) : 0;
     exceptionFunction_ = request.size() > 1 ? static_cast<std::uint8_t>(request[1] | 0x80) : 0;
     ResponseDone = false;
     endedEarly_ = false;
     RxBuffer.clear();
     port_.Discard();
+    running_.SentAt = Trace.Now();
     (void)port_.Output(frame); // a refused frame ends as an exchange without answer
 
     timer_.Stop();
-    timer_.Start(FirstWaitFor(CharTime, frame.size()) + FirstWaitAllowance);
+    timer_.Start(FirstWaitFor(timing_.CharTime, frame.size()) + timing_.FirstWaitAllowance);
     deadline_.Start(TryDeadline(frame.size()));
     WaitFor(ResponseDone);
 }
@@ -118,7 +149,7 @@ void TransactionEngine::Settle(const Bytes& frame, int tries) {
 }
 
 int TransactionEngine::TryDeadline(std::size_t frameLength) const {
-    return TryDeadlineFor(CharTime, Baud, frameLength) + FirstWaitAllowance;
+    return TryDeadlineFor(timing_.CharTime, timing_.Baud, frameLength) + timing_.FirstWaitAllowance;
 }
 
 void TransactionEngine::WaitFor(const bool& done) {
@@ -142,7 +173,7 @@ void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
     if (aborted_)
         return;
     ++bytesSeen_;
-    TraceReceivedByte(byte);
+    NoteByte(byte);
     // Bytes that trail an answer ended at its length, even in the same burst, stay out of it.
     if (endedEarly_ && !settling_)
         return;
@@ -150,7 +181,7 @@ void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
     if (RxBuffer.size() <= kMaxResponseLength)
         RxBuffer.push_back(byte);
     timer_.Stop();
-    timer_.Start(settling_ ? settleSilence_ : std::max(CharTime, 1));
+    timer_.Start(settling_ ? settleSilence_ : std::max(timing_.CharTime, 1));
     SetLinkState(QString::fromLatin1(kLinkReceiving));
     if (!settling_ && !ResponseDone && IsWholeAnswer()) {
         timer_.Stop();
@@ -191,8 +222,45 @@ void TransactionEngine::DeadlineHandler() {
         EndResponse();
 }
 
+void TransactionEngine::NoteByte(std::uint8_t byte) {
+    // Only the bytes are kept here; the traces are written when the answer has ended.
+    if (untraced_.size() >= kUntracedBytes) {
+        TraceReceivedBytes(untraced_);
+        untraced_.clear();
+    }
+    untraced_.push_back(byte);
+    const std::int64_t now = Trace.Now();
+    if (!ResponseDone && !settling_) {
+        if (running_.FirstByteAt < 0)
+            running_.FirstByteAt = now;
+        running_.LastByteAt = now;
+        return;
+    }
+    if (late_.size() <= kMaxResponseLength)
+        late_.push_back(byte);
+    if (lateFirst_ < 0)
+        lateFirst_ = now;
+    lateLast_ = now;
+}
+
+void TransactionEngine::ReportLateBytes() {
+    if (late_.empty())
+        return;
+    ExchangeRecord late;
+    late.Request = requests_;
+    late.Answer = std::move(late_);
+    late.FirstByteAt = lateFirst_;
+    late.LastByteAt = lateLast_;
+    late.EndedAt = Trace.Now();
+    late.Verdict = kVerdictLate;
+    late_.clear();
+    lateFirst_ = lateLast_ = -1;
+    Trace.Report(std::move(late));
+}
+
 void TransactionEngine::EndSettling() {
     deadline_.Stop();
+    ReportLateBytes();
     settling_ = false;
     if (settled_)
         *settled_ = true;
@@ -202,22 +270,56 @@ void TransactionEngine::EndSettling() {
 void TransactionEngine::EndResponse() {
     deadline_.Stop();
     expectedLength_ = 0; // bytes after the end never end anything
+    const bool running = !ResponseDone;
+    if (running) {
+        running_.Answer = RxBuffer;
+        running_.EndedAt = Trace.Now();
+        if (RxBuffer.empty())
+            running_.PortReason = port_.LinkProblem().toStdString();
+        const std::string problem =
+            running_.PortReason.empty() ? AnswerProblem(request_, RxBuffer) : running_.PortReason;
+        running_.Accepted = problem.empty();
+        running_.Verdict = problem.empty() ? std::string(kVerdictAccepted) : problem;
+    }
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
+    TraceReceivedBytes(untraced_);
+    untraced_.clear();
     text2 += QStringLiteral("* ");
     Notify(EngineChange::ReceiveTrace);
     ResponseDone = true;
+    if (running)
+        Trace.Report(std::move(running_));
+    else
+        ReportLateBytes();
     QuitWaits();
 }
 
 void TransactionEngine::TraceReceivedByte(std::uint8_t byte) {
-    const QString hex = TraceHex(byte);
-    ReceiveTraceLength = 2 * static_cast<int>(text2.size());
-    if (ReceiveTraceLength >= 16384) {
-        text2.remove(0, 4096);
-        ReceiveTraceLength = 2 * static_cast<int>(text2.size());
+    TraceReceivedBytes(Bytes{byte});
+}
+
+void TransactionEngine::TraceReceivedBytes(const Bytes& bytes) {
+    if (bytes.empty())
+        return;
+    // Byte by byte the trace would lose its first 4096 characters whenever it held 8192 or more
+    // before a byte's entry; the same is worked out on the lengths, and the text cut once.
+    QString added;
+    added.reserve(static_cast<qsizetype>(3 * bytes.size()));
+    qsizetype size = text2.size();
+    qsizetype cut = 0;
+    for (const std::uint8_t byte : bytes) {
+        if (2 * size >= 16384) {
+            cut += 4096;
+            size -= 4096;
+        }
+        ReceiveTraceLength = static_cast<int>(2 * size);
+        const qsizetype before = added.size();
+        added += TraceHex(byte);
+        added += QLatin1Char(',');
+        size += added.size() - before;
     }
-    text2 += hex + QLatin1Char(',');
-    Notify(EngineChange::ReceiveTrace);
+    text2 += added;
+    text2.remove(0, cut);
 }
 
 void TransactionEngine::AbortWait() {

@@ -1,12 +1,14 @@
 // One Modbus RTU request/response exchange at a time: the request goes out with its CRC, and
-// the response is whatever arrives until the line has been silent for `CharTime` (or, when
-// asked, until a whole checked frame of the length the request implies has arrived).
+// the response is whatever arrives until the line has been silent for `CharTime` (or, by the
+// policy, until a whole checked frame of the length the request implies has arrived). The
+// engine takes its timing from the port and reports every exchange to its trace.
 #pragma once
 
-#include "link/char_time.h"
+#include "link/answer_silence.h"
 #include "link/line_settings.h"
 #include "link/link_port.h"
 #include "link/modbus_crc.h"
+#include "link/trace_sink.h"
 
 #include <QString>
 
@@ -67,17 +69,44 @@ int TryDeadlineFor(int charTime, long baud, std::size_t frameLength);
 // Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
 QString TraceHex(std::uint8_t byte);
 
+// How answers end, the one choice a user of the engine makes; the rest comes from the port.
+enum class AnswerEnd {
+    // The window: on a serial line the silence after the last byte ends an answer; over a
+    // network, where answers come in bursts with pauses of the network's own, its length does.
+    SilenceOnSerialLine,
+    // pelmora-cli: a whole checked frame of the expected length ends an answer on any port, so
+    // reads run at the wire's own speed; anything else still ends on the silence.
+    WholeFrame,
+};
+
+// The engine's timing for an exchange.
+struct EngineTiming {
+    long Baud = 0;    // of the line, for the deadline of a try; 0 when not known
+    int CharTime = 0; // the silence that ends an answer (ms)
+    // End an answer as soon as it holds a whole frame of the expected length whose CRC checks,
+    // or a whole exception frame, instead of waiting for the silence after it.
+    bool EndAtExpectedLength = false;
+    // Added to the first wait and to the deadline of every try: the time a network and a
+    // gateway may take on top of the line's own (ms).
+    int FirstWaitAllowance = 0;
+};
+
+// The timing for the port as it is set now, under the policy.
+EngineTiming TimingFor(const LinkPort& port, AnswerEnd policy);
+
 class TransactionEngine {
 public:
     // Hooks the engine to the port's receive events and the timers' timeouts; all must outlive
     // the engine. Without a deadline timer the engine keeps a real one of its own.
-    TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline = nullptr);
+    TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline = nullptr,
+                      AnswerEnd policy = AnswerEnd::SilenceOnSerialLine);
     ~TransactionEngine();
     TransactionEngine(const TransactionEngine&) = delete;
     TransactionEngine& operator=(const TransactionEngine&) = delete;
 
     // Sends the request with its CRC and returns once the response has ended, running the
-    // event loop meanwhile; the response is then in `RxBuffer`. Never fails: a refused frame
+    // event loop meanwhile; the response is then in `RxBuffer`, and the exchange in `Trace`.
+    // The timing is taken afresh from the port for each request. Never fails: a refused frame
     // or a silent slave leaves `RxBuffer` empty. Bytes the port held before the request are
     // dropped; a response that runs past the largest frame keeps only its first bytes beyond
     // it, and no exchange outlasts `TryDeadlineFor`. When the request before this one needed
@@ -93,6 +122,14 @@ public:
     void DeadlineHandler();
     // Appends one byte to the receive trace, trimming the trace when it has grown long.
     void TraceReceivedByte(std::uint8_t byte);
+    // The same for each of the bytes in turn, at once.
+    void TraceReceivedBytes(const Bytes& bytes);
+
+    // The timing the port and the policy give now; the running exchange keeps the one it began
+    // with.
+    EngineTiming Timing() const { return TimingFor(port_, policy_); }
+    AnswerEnd Policy() const { return policy_; }
+    void SetPolicy(AnswerEnd policy) { policy_ = policy; }
 
     // Ends a running wait at once with no answer, and makes every later exchange return at once
     // with an empty `RxBuffer`: the window that owns the link is going away.
@@ -106,15 +143,12 @@ public:
 
     Bytes RxBuffer;
     bool ResponseDone = true;
-    int CharTime = 0; // set from the baud rate before the first exchange
-    long Baud = 0;    // of the line, for the deadline of a try; 0 when not known
-    // End a response as soon as it holds a whole frame of the expected length whose CRC checks,
-    // or a whole exception frame, instead of waiting for the silence after it.
-    bool EndAtExpectedLength = false;
-    // Added to the first wait and to the deadline of every try: the time a network and a
-    // gateway may take on top of the line's own (ms).
-    int FirstWaitAllowance = 0;
 
+    // Every exchange, once, when it has ended.
+    TraceSink Trace;
+
+    // The hidden link diagnostics, written from the exchanges: the transmit trace when a
+    // request goes out, the receive trace when its answer has ended.
     QString Text1;              // transmit trace
     QString text2;              // receive trace
     int ReceiveTraceLength = 0; // last measure of the receive trace, two per character
@@ -130,10 +164,14 @@ private:
     void QuitWaits();
     void EndSettling();
     void EndResponse();
+    void ReportLateBytes();
+    void NoteByte(std::uint8_t byte);
     bool IsWholeAnswer() const;
     int TryDeadline(std::size_t frameLength) const;
 
     LinkPort& port_;
+    AnswerEnd policy_;
+    EngineTiming timing_; // of the exchange running or last run
     OneShotTimer& timer_;
     std::unique_ptr<OneShotTimer> ownDeadline_;
     OneShotTimer& deadline_;
@@ -148,6 +186,14 @@ private:
     std::size_t expectedLength_ = 0; // of the running exchange's answer; 0: unknown
     std::uint8_t exceptionFunction_ = 0;
     bool endedEarly_ = false; // the last response ended at its expected length
+    // What goes to the trace: the running exchange, and the bytes received since the last
+    // end that the receive trace has not shown yet.
+    ExchangeRecord running_;
+    Bytes request_;  // of the running exchange, without its CRC
+    Bytes untraced_; // bounded: the receive trace keeps far fewer characters anyway
+    Bytes late_;     // received after the end of an exchange, before the next
+    std::int64_t lateFirst_ = -1, lateLast_ = -1;
+    std::uint64_t requests_ = 0;
 };
 
 } // namespace pelmora

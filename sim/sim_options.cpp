@@ -1,6 +1,6 @@
 #include "sim/sim_options.h"
 
-#include "link/char_time.h"
+#include "link/answer_silence.h"
 
 #include <getopt.h>
 
@@ -100,7 +100,7 @@ bool ParseAddressList(const std::string& text, std::vector<int>& out) {
 }
 
 double SplitGapMs(const SimOptions& o) {
-    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * CharTimeFor(o.line.Baud) + 10;
+    return o.splitGapMs >= 0 ? o.splitGapMs : 2.0 * AnswerSilenceFor(o.line.Baud) + 10;
 }
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {

@@ -104,12 +104,6 @@ void WriteCommand(Application& app) {
 void WireProcedures(Application& app) {
     Form1& form = *app.Form;
     app.Link = EngineLink(app.Engine);
-    // The settings dialog may have moved the port to another kind since the summary last
-    // looked: each exchange goes by the port open now.
-    app.Link.SendFrame = [&app, send = app.Link.SendFrame](const Bytes& request) {
-        MatchEngineToPort(app.Ports);
-        send(request);
-    };
 
     ProcedureHooks& h = app.Hooks;
     h.PortOpen = [&app] { return app.MSComm1.PortOpen(); };
@@ -126,14 +120,15 @@ void WireProcedures(Application& app) {
     h.SetSetAllMode = [&form](bool on) { form.SetSetAllMode(on); };
     h.CommitTextBoxes = [&form] { form.CommitTextBoxes(); };
 
-    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4,
-                              &app.Engine.ResponseDone);
+    // The hidden link diagnostics follow the exchanges as the engine reports them.
+    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4);
+    app.TraceListener =
+        app.Engine.Trace.Subscribe([&form](const ExchangeRecord&) { form.LinkTracesChanged(); });
     app.Engine.Changed = [&app, &form](EngineChange what) {
         if (what == EngineChange::LinkState)
             form.LinkStateChanged();
-        else // the end mark of a response: whoever looks next sees the whole exchange
-            form.LinkTracesChanged(what == EngineChange::ReceiveTrace &&
-                                   app.Engine.text2.endsWith(QLatin1String("* ")));
+        else if (app.Engine.Text1.isEmpty() && app.Engine.text2.isEmpty())
+            form.LinkTracesChanged(); // emptied before a read or write
     };
 }
 
@@ -160,8 +155,7 @@ void WirePorts(Application& app) {
     PortControl& pc = app.Ports;
     pc.model = &app.Model;
     pc.port = &app.MSComm1;
-    pc.engine = &app.Engine;
-    pc.networkAllowance = ReadNetworkTimeout(kDefaultNetworkAllowance);
+    app.MSComm1.SetNetworkAllowance(ReadNetworkTimeout(kDefaultNetworkAllowance));
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;
@@ -192,6 +186,8 @@ void WireCommands(Application& app) {
     });
     QObject::connect(form.MOpen, &QAction::triggered, &form, [&app] { TogglePort(app.Ports); });
     QObject::connect(form.MAbout, &QAction::triggered, &form, [&app] { ShowAbout(app.Model); });
+    QObject::connect(form.MCommLog, &QAction::triggered, &form,
+                     [&app] { ShowCommunicationLog(app); });
     QObject::connect(form.MPortMap, &QAction::triggered, &form,
                      [&app] { ShowPortMapDialog(app.Ports.SystemPorts, app.Form.get()); });
 
@@ -222,6 +218,7 @@ Application::Application() {
 
 Application::~Application() {
     Engine.Changed = nullptr;
+    Engine.Trace.Unsubscribe(TraceListener);
     Form.reset();
     SetPortPathResolver(nullptr);
 }
@@ -277,11 +274,32 @@ void UnloadSequence(Application& app) {
         return;
     app.Unloaded = true;
     app.Engine.AbortWait();
+    if (app.Log) // it would keep the program running on its own
+        app.Log->close();
     // Nothing may show the window again once it is going away.
     app.Ports.window = nullptr;
     if (app.MSComm1.PortOpen())
         (void)app.MSComm1.SetPortOpen(false);
     SaveWindowPreferences(app, 0);
+}
+
+QString CommunicationLogHeader(const Application& app) {
+    const std::optional<QString> device = PortPath(app.MSComm1.CommPort());
+    return QStringLiteral("Port: COM%1   Device: %2   Line: %3   Slave address: %4   Port %5")
+        .arg(app.MSComm1.CommPort())
+        .arg(device.value_or(QStringLiteral("(none)")))
+        .arg(app.MSComm1.Settings())
+        .arg(app.Model.SlaveNo)
+        .arg(app.MSComm1.PortOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+}
+
+void ShowCommunicationLog(Application& app) {
+    if (!app.Log)
+        app.Log = new CommunicationLog(
+            app.Engine.Trace, [&app] { return CommunicationLogHeader(app); }, app.Form.get());
+    app.Log->show();
+    app.Log->raise();
+    app.Log->activateWindow();
 }
 
 void ShowAbout(const SettingsModel& model) {

@@ -6,9 +6,12 @@
 #include "link/mapped_port.h"
 #include "link/transaction_engine.h"
 #include "model/settings_model.h"
+#include "ui/communication_log.h"
 #include "ui/port_control.h"
 #include "ui/settings_file_commands.h"
 #include "ui/unsaved_edits.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -37,6 +40,8 @@ struct Application {
     PreciseTimer Timer1;
     TransactionEngine Engine{MSComm1, Timer1};
     std::unique_ptr<Form1> Form;
+    // Made when first opened, and kept (hidden) when closed; goes with the main window.
+    QPointer<CommunicationLog> Log;
 
     PortControl Ports;
     DeviceLink Link;
@@ -47,6 +52,7 @@ struct Application {
     QString RecordFileName; // the settings file the settings came from; empty after a read
     std::vector<std::string> RecentFiles; // newest first, as stored
 
+    int TraceListener = 0; // the hidden link diagnostics' subscription to the engine's trace
     int CreditClickCount = 0;
     bool Busy = false;     // a read or write is exchanging with the annunciator
     bool Unloaded = false; // the unload sequence has run
@@ -66,6 +72,11 @@ bool EditsMayGo(Application& app);
 // A settings file of the File menu's recent files: loaded when it is there, otherwise taken off
 // the list with a message.
 void LoadRecentFile(Application& app, int place);
+
+// Tools > "Communication Log": shows the log window, beside the main window and not modal.
+void ShowCommunicationLog(Application& app);
+// The log's header: the port, its device, the line settings and the slave address.
+QString CommunicationLogHeader(const Application& app);
 
 // "&About Pelmora..."
 void ShowAbout(const SettingsModel& model);

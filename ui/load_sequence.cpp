@@ -52,9 +52,9 @@ void RunLoadSequence(Application& app) {
 
     RefreshConnectionSummary(app.Ports);
 
+    // One receive event per byte (`RThreshold` and `InputLen` 1) is set by the engine, which
+    // took the port's receive events when the application was made.
     app.MSComm1.SetRTSEnable(true);
-    app.MSComm1.Serial().RThreshold = 1;
-    app.MSComm1.Serial().InputLen = 1;
 
     bool answerYes = true;
     if (m.RunStatus == 1) {

@@ -160,6 +160,7 @@ void Form1::BuildMenus() {
     seperator2 = Separator(MPort, "seperator2");
     MAbout = Item(MPort, "MAbout", "&About Pelmora...");
     MPortMap = Item(MPort, "MPortMap", "Port Map...");
+    MCommLog = Item(MPort, "MCommLog", "Communication &Log");
 
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
 }
@@ -204,13 +205,6 @@ void Form1::BuildControls() {
     Label4->setObjectName(QStringLiteral("Label4"));
     PlaceTwips(Label4, 9225, 3780, 1725, 465);
     Label4->hide();
-
-    traceCopy_ = new QTimer(this);
-    traceCopy_->setSingleShot(true);
-    connect(traceCopy_, &QTimer::timeout, this, [this] {
-        if (!responseDone_ || *responseDone_)
-            MirrorLinkTraces();
-    });
 }
 
 void Form1::WatchFrameDoubleClicks() {
@@ -282,11 +276,10 @@ void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& rec
 }
 
 void Form1::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
-                                 const QString* linkState, const bool* responseDone) {
+                                 const QString* linkState) {
     transmitTrace_ = transmitTrace;
     receiveTrace_ = receiveTrace;
     linkState_ = linkState;
-    responseDone_ = responseDone;
 }
 
 void Form1::LinkStateChanged() {
@@ -294,16 +287,15 @@ void Form1::LinkStateChanged() {
         Label4->setText(*linkState_);
 }
 
-void Form1::LinkTracesChanged(bool ended) {
-    if (ended) {
-        traceCopy_->stop();
-        QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
-    } else if (!traceCopy_->isActive()) {
-        traceCopy_->start(kTraceCopyMs);
-    }
+void Form1::LinkTracesChanged() {
+    if (traceCopyPending_)
+        return;
+    traceCopyPending_ = true;
+    QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
 }
 
 void Form1::MirrorLinkTraces() {
+    traceCopyPending_ = false;
     if (transmitTrace_ && receiveTrace_ && linkState_)
         ShowLinkDiagnostics(*transmitTrace_, *receiveTrace_, *linkState_);
 }

@@ -72,6 +72,7 @@ public:
     QAction* seperator2 = nullptr;
     QAction* MAbout = nullptr;
     QAction* MPortMap = nullptr;
+    QAction* MCommLog = nullptr; // opens the communication log beside the window
 
     QPushButton* CommandSend = nullptr; // the default button: Enter that no control takes
     QLabel* LabelCommSet = nullptr;
@@ -86,20 +87,16 @@ public:
     // Mirrors the engine's traces and link-state word into the hidden controls.
     void ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                              const QString& linkState);
-    // The engine's texts that the hidden controls follow, and whether its exchange has ended;
-    // they must outlive the window.
+    // The engine's texts that the hidden controls follow; they must outlive the window.
     void WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
-                              const QString* linkState, const bool* responseDone);
+                              const QString* linkState);
     // The link-state word changed: shown at once, since it is short.
     void LinkStateChanged();
-    // A trace changed. Copying a trace into its box lays out the box's whole text, which takes
-    // far longer than a byte may take at the highest baud rates, and delays the end of the
-    // answer. So the boxes are brought up to date on the turn of the event loop that follows
-    // the end of each exchange (`ended`), before the next answer can come, and otherwise once
-    // after `kTraceCopyMs`, however many changes came meanwhile, unless an exchange is then
-    // receiving: its end will do it.
-    void LinkTracesChanged(bool ended);
-    static constexpr int kTraceCopyMs = 100;
+    // An exchange has ended, or the traces were emptied. Copying a trace into its box lays out
+    // the box's text, which takes far longer than a byte may take at the highest baud rates:
+    // the boxes are brought up to date on the next turn of the event loop, once however many
+    // exchanges ended meanwhile, before the next answer can come.
+    void LinkTracesChanged();
 
     PointPanel Points;
     GeneralPanel General; // the frame "General Settings"
@@ -156,8 +153,7 @@ private:
     const QString* transmitTrace_ = nullptr;
     const QString* receiveTrace_ = nullptr;
     const QString* linkState_ = nullptr;
-    const bool* responseDone_ = nullptr;
-    QTimer* traceCopy_ = nullptr;
+    bool traceCopyPending_ = false;
     QString shownTransmit_; // what Text1 and text2 hold
     QString shownReceive_;
     QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus

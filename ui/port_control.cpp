@@ -2,7 +2,6 @@
 
 #include "link/line_settings.h"
 #include "link/link_port.h"
-#include "link/transaction_engine.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -62,23 +61,8 @@ void RefreshConnectionSummary(PortControl& pc) {
     if (pc.LabelCommSet != nullptr)
         pc.LabelCommSet->setText(
             ConnectionSummaryText(settings, pc.port->CommPort(), open, pc.model->SlaveNo));
-    if (pc.engine != nullptr) {
-        pc.engine->Baud = BaudOfSettings(settings.toStdString());
-        pc.engine->CharTime = CharTimeFor(pc.engine->Baud);
-    }
-    MatchEngineToPort(pc);
     if (pc.window != nullptr && !pc.window->isVisible())
         pc.window->show();
-}
-
-void MatchEngineToPort(PortControl& pc) {
-    if (pc.port == nullptr || pc.engine == nullptr)
-        return;
-    // A network carries whole answers in bursts with pauses of its own: the line's silence
-    // tells nothing there, the answer's length does. Serial lines keep the silence rule.
-    const bool network = pc.port->OverNetwork();
-    pc.engine->EndAtExpectedLength = network;
-    pc.engine->FirstWaitAllowance = network ? pc.networkAllowance : 0;
 }
 
 void ToggleShowCommSettings(PortControl& pc) {

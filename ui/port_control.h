@@ -15,7 +15,6 @@ class QWidget;
 
 namespace pelmora {
 class LinkPort;
-class TransactionEngine;
 } // namespace pelmora
 
 namespace pelmora::ui {
@@ -28,8 +27,6 @@ inline constexpr const char* kPortInUseText =
 struct PortControl {
     SettingsModel* model = nullptr;
     LinkPort* port = nullptr;
-    TransactionEngine* engine = nullptr; // receives `CharTime`
-    int networkAllowance = 0;            // ms the engine adds to the first wait on a network
     QAction* MOpen = nullptr;
     QAction* MShowComm = nullptr;
     QLabel* LabelCommSet = nullptr;
@@ -54,11 +51,10 @@ QString ParityWord(const QString& parityChar);
 
 // "Port &Open": flips the port and reports a failure in a warning box; never stops its caller.
 void TogglePort(PortControl& pc);
-// Brings the summary line, the "Port &Open" check mark and `CharTime` into line with the port.
-// `WindowCount` is left alone: it is the annunciator's own count, not the port's.
+// Brings the summary line and the "Port &Open" check mark into line with the port (the engine
+// takes `CharTime` from the port itself, on each request). `WindowCount` is left alone: it is
+// the annunciator's own count, not the port's.
 void RefreshConnectionSummary(PortControl& pc);
-// The engine's end-of-answer rule and network allowance for the kind of port that is open.
-void MatchEngineToPort(PortControl& pc);
 // "Sho&w Communication Settings": shows or hides the summary line and remembers the choice.
 void ToggleShowCommSettings(PortControl& pc);
 

@@ -189,8 +189,8 @@ private slots:
         QVERIFY(app.Form->MOpen->isChecked());
         QCOMPARE(app.Engine.Label4, QStringLiteral("CRC CORRECT"));
         // A serial line keeps the silence rule.
-        QVERIFY(!app.Engine.EndAtExpectedLength);
-        QCOMPARE(app.Engine.FirstWaitAllowance, 0);
+        QVERIFY(!app.Engine.Timing().EndAtExpectedLength);
+        QCOMPARE(app.Engine.Timing().FirstWaitAllowance, 0);
 
         app.Form->close();
         QVERIFY(!app.MSComm1.PortOpen());
@@ -270,8 +270,8 @@ private slots:
         QCOMPARE(app.Model.WindowCount, 40);
         QCOMPARE(app.Model.PointConfig[39], 3);
         QCOMPARE(app.Model.PointInputDelay[39], 7);
-        QVERIFY(app.Engine.EndAtExpectedLength);
-        QCOMPARE(app.Engine.FirstWaitAllowance, 500);
+        QVERIFY(app.Engine.Timing().EndAtExpectedLength);
+        QCOMPARE(app.Engine.Timing().FirstWaitAllowance, 500);
 
         app.Model.PointInputDelay[20] = 8;
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);

@@ -35,6 +35,7 @@ protected:
         [this] { events.push_back("traces"); },
         [this](const std::string& word) { linkState = word; },
         [this] { return aborted; },
+        {}, // the port has no words of its own here
     };
     ProcedureHooks ui{
         [this] { return portOpen; },

@@ -27,7 +27,7 @@ class DeviceIoTest : public QObject {
         std::function<bool(std::size_t)> silent = [](std::size_t) { return false; };
 
         Rig() {
-            engine.CharTime = 20; // 9600 baud
+            (void)line.SetSettings(QStringLiteral("9600,n,8,1")); // a silence of 20 ms
             ui.PortOpen = [] { return true; };
             ui.Status = [this](const std::string& s, StatusColour) { statuses.push_back(s); };
             line.onFrame = [this](const Bytes& frame) {

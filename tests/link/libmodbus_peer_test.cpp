@@ -97,14 +97,12 @@ private slots:
         pelmora::SetPortPathResolver(
             [&](int n) { return n == 1 ? std::optional<QString>(pty.Path()) : std::nullopt; });
         pelmora::SerialPort port;
-        port.InputLen = 1;
-        port.RThreshold = 1;
-        QVERIFY(!port.SetSettings(QStringLiteral("19200,e,8,1")));
+        // Long waits (the slowest rate's silence): a busy machine may keep the slave's thread
+        // from answering promptly. A pseudo-terminal carries bytes alike at any rate.
+        QVERIFY(!port.SetSettings(QStringLiteral("300,e,8,1")));
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
-        // Long waits: a busy machine may keep the slave's thread from answering promptly.
-        engine.CharTime = pelmora::CharTimeFor(300);
         pelmora::SettingsModel m;
         m.SlaveNo = kSlave;
 

@@ -68,9 +68,8 @@ private slots:
         pelmora::test::VirtualTimer deadline{clock};
         pelmora::test::ScriptedPeer peer{clock};
         pelmora::TransactionEngine engine{peer, timer, &deadline};
-        engine.CharTime = 20;
-        engine.Baud = 19200;
-        engine.FirstWaitAllowance = 1000;
+        (void)peer.SetSettings(QStringLiteral("19200,e,8,1"));
+        peer.allowance = 1000;
         const Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x02};
 
         engine.SendFrame(request); // no answer

@@ -208,14 +208,12 @@ private slots:
         Pty pty;
         PortMap map(pty.Path());
         SerialPort port;
-        port.InputLen = 1;
-        port.RThreshold = 1;
-        QVERIFY(!port.SetSettings(QStringLiteral("9600,e,8,1")));
+        // The slowest rate's long waits, so that a busy machine cannot make the peer too late;
+        // a pseudo-terminal carries bytes alike at any rate.
+        QVERIFY(!port.SetSettings(QStringLiteral("300,e,8,1")));
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
-        // The slowest rate's long waits, so that a busy machine cannot make the peer too late.
-        engine.CharTime = pelmora::CharTimeFor(300);
 
         const Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
         const Bytes answer = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
@@ -233,7 +231,9 @@ private slots:
         QVERIFY2(answered >= 200 && answered < 5000, qPrintable(QString::number(answered)));
 
         pty.onData = nullptr;
-        engine.CharTime = pelmora::CharTimeFor(9600);
+        QVERIFY(!port.SetPortOpen(false));
+        QVERIFY(!port.SetSettings(QStringLiteral("9600,e,8,1")));
+        QVERIFY(!port.SetPortOpen(true));
         clock.restart();
         engine.SendFrame(request);
         const qint64 silent = clock.elapsed();
@@ -248,12 +248,10 @@ private slots:
         auto pty = std::make_unique<Pty>();
         PortMap map(pty->Path());
         SerialPort port;
-        port.InputLen = 1;
-        port.RThreshold = 1;
+        QVERIFY(!port.SetSettings(QStringLiteral("57600,n,8,1"))); // a silence of 4 ms
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
-        engine.CharTime = 4;
 
         pty.reset();
         for (int i = 0; i < 2; ++i) {

@@ -23,6 +23,18 @@ const Bytes kAnswer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00});
 // The request kAnswer answers.
 const Bytes kReadTwo{0x01, 0x03, 0x00, 0x00, 0x00, 0x02};
 
+// A line whose baud rate gives the silence `charTime` (20, 4 or 200 ms).
+QString LineFor(int charTime) {
+    switch (charTime) {
+    case 4:
+        return QStringLiteral("57600,n,8,1");
+    case 200:
+        return QStringLiteral("300,n,8,1");
+    default:
+        return QStringLiteral("9600,n,8,1");
+    }
+}
+
 // One engine on virtual time with a scripted slave.
 struct Rig {
     VirtualClock clock;
@@ -30,7 +42,7 @@ struct Rig {
     ScriptedPeer peer{clock};
     TransactionEngine engine{peer, timer};
 
-    explicit Rig(int charTime) { engine.CharTime = charTime; }
+    explicit Rig(int charTime) { (void)peer.SetSettings(LineFor(charTime)); }
 };
 
 // The same with the deadline of a try on virtual time too, and a known baud rate.
@@ -41,10 +53,7 @@ struct BoundedRig {
     ScriptedPeer peer{clock};
     TransactionEngine engine{peer, timer, &deadline};
 
-    BoundedRig() {
-        engine.CharTime = 20;
-        engine.Baud = 9600;
-    }
+    BoundedRig() { (void)peer.SetSettings(QStringLiteral("9600,n,8,1")); }
 };
 
 Bytes Head(const Bytes& b, int n) {
@@ -175,7 +184,8 @@ private slots:
         QFETCH(Bytes, response);
 
         Rig rig(20);
-        rig.engine.EndAtExpectedLength = option;
+        rig.engine.SetPolicy(option ? pelmora::AnswerEnd::WholeFrame
+                                    : pelmora::AnswerEnd::SilenceOnSerialLine);
         rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(answer, 3); };
         rig.engine.SendFrame(request);
 
@@ -299,7 +309,8 @@ private slots:
     void charTimeFor() {
         QFETCH(QString, settings);
         QFETCH(int, charTime);
-        QCOMPARE(pelmora::CharTimeFor(pelmora::BaudOfSettings(settings.toStdString())), charTime);
+        QCOMPARE(pelmora::AnswerSilenceFor(pelmora::BaudOfSettings(settings.toStdString())),
+                 charTime);
     }
 
     void firstWait_data() {

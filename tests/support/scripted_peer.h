@@ -14,7 +14,8 @@ class ScriptedPeer : public LinkPort {
 public:
     explicit ScriptedPeer(VirtualClock& clock) : clock_(clock) {}
 
-    bool open = true; // a closed port refuses frames
+    bool open = true;  // a closed port refuses frames
+    int allowance = 0; // what the port adds to an answer's time, as a network port does
     // While held up the link's program does not see arriving bytes until it asks for them.
     bool heldUp = false;
 
@@ -77,6 +78,7 @@ public:
         return std::nullopt;
     }
     CommResult SetHandshaking(int) override { return std::nullopt; }
+    int AnswerAllowance() const override { return allowance; }
     void SetRTSEnable(bool) override {}
 
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override {

@@ -118,7 +118,8 @@ private slots:
                                               "MOpen=Port &Open-",
                                               "seperator2=",
                                               "MAbout=&About Pelmora...",
-                                              "MPortMap=Port Map..."};
+                                              "MPortMap=Port Map...",
+                                              "MCommLog=Communication &Log"};
     }
     void menuBar() {
         QFETCH(QString, menu);

@@ -25,9 +25,8 @@ class PortControlTest : public QObject {
         SettingsModel model;
         test::FakePort port;
         test::VirtualClock clock;
-        test::ScriptedPeer peer{clock};
         test::VirtualTimer timer{clock};
-        TransactionEngine engine{peer, timer};
+        TransactionEngine engine{port, timer}; // takes its timing from the port
         QWidget window;
         QAction MOpen{&window};
         QAction MShowComm{&window};
@@ -44,7 +43,6 @@ class PortControlTest : public QObject {
             model.SlaveNo = 7;
             pc.model = &model;
             pc.port = &port;
-            pc.engine = &engine;
             pc.MOpen = &MOpen;
             pc.MShowComm = &MShowComm;
             pc.LabelCommSet = &LabelCommSet;
@@ -105,7 +103,7 @@ private slots:
         QVERIFY(r.port.open);
         QVERIFY(r.MOpen.isChecked());
         QVERIFY(r.LabelCommSet.text().contains(QLatin1String("Port: Open")));
-        QCOMPARE(r.engine.CharTime, 20);
+        QCOMPARE(r.engine.Timing().CharTime, 20);
         QVERIFY(r.window.isVisible());
         // The annunciator's window count is not the port's business.
         QCOMPARE(r.model.WindowCount, 40);
@@ -114,7 +112,7 @@ private slots:
         QVERIFY(!r.port.open);
         QVERIFY(!r.MOpen.isChecked());
         QVERIFY(r.LabelCommSet.text().contains(QLatin1String("Port: Close")));
-        QCOMPARE(r.engine.CharTime, 20);
+        QCOMPARE(r.engine.Timing().CharTime, 20);
         QVERIFY(r.dialogs.boxes.empty());
     }
 
