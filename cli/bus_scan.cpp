@@ -1,6 +1,6 @@
 #include "cli/bus_scan.h"
 
-#include "link/char_time.h"
+#include "link/answer_silence.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
 #include "link/transaction_engine.h"
@@ -183,7 +183,7 @@ double CharMs(long baud) {
 } // namespace
 
 ScanWaits FastScanWaits(long baud, bool network, int allowance, std::optional<int> fixedMs) {
-    const int charTime = CharTimeFor(baud);
+    const int charTime = AnswerSilenceFor(baud);
     ScanWaits w;
     if (fixedMs) {
         w.fixed = true;

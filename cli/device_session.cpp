@@ -215,7 +215,8 @@ DeviceOutcome Converse(const DeviceSetup& setup,
         return {false,
                 {},
                 "cannot open " + setup.path.toStdString() + ": " +
-                    OpenProblem(failed->Number, failed->Description, setup.path).toStdString()};
+                    OpenProblem(failed->Number, failed->Description, setup.path).toStdString(),
+                {}};
 
     QElapsedTimer clock;
     clock.start();
@@ -261,7 +262,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
     }
     port.SetByteReceived({});
     port.SetPortOpen(false);
-    return {true, {}, {}};
+    return {true, {}, {}, {}};
 }
 
 } // namespace pelmora

@@ -51,7 +51,7 @@ template <typename Procedure> bool RunExchange(Application& app, const Procedure
     if (app.Busy || app.Unloaded)
         return false;
     app.Busy = true;
-    const bool ok = procedure(app.Model, app.Link, app.Hooks);
+    const bool ok = static_cast<bool>(procedure(app.Model, app.Link, app.Hooks));
     app.Busy = false;
     return ok && !app.Unloaded;
 }

@@ -239,19 +239,20 @@ TEST(FastScan, FixedWaitTakesOnlyAnswersWithinIt) {
     const ScanRun r = RunScan(bus, Range(1, 30), fixed);
     EXPECT_EQ(r.found, (std::vector<int>{3}));
     EXPECT_EQ(r.requests, 30u);
+}
 
-    // A description that clears the screen and forges a line reaches the terminal as plain text.
-    TEST(BusScan, PanelTextIsEscapedOnTheTerminal) {
-        Bytes answer{17, 3, 16};
-        for (char c : std::string("\x1B[2JAB"
-                                  "\nC\\\x9B"
-                                  "EF1440"))
-            answer.push_back(static_cast<std::uint8_t>(c));
-        const FoundPanel p = PanelOfAnswer(17, WithCrc(answer));
-        EXPECT_EQ(FormatScanText({p}), "Address  Description    Firmware  Windows\n"
-                                       "17       \\x0AC\\\\\\x9BEF \\x1B[2JAB 1.4       40\n");
-        EXPECT_EQ(TerminalText("plain text"), "plain text");
-    }
+// A description that clears the screen and forges a line reaches the terminal as plain text.
+TEST(BusScan, PanelTextIsEscapedOnTheTerminal) {
+    Bytes answer{17, 3, 16};
+    for (char c : std::string("\x1B[2JAB"
+                              "\nC\\\x9B"
+                              "EF1440"))
+        answer.push_back(static_cast<std::uint8_t>(c));
+    const FoundPanel p = PanelOfAnswer(17, WithCrc(answer));
+    EXPECT_EQ(FormatScanText({p}), "Address  Description    Firmware  Windows\n"
+                                   "17       \\x0AC\\\\\\x9BEF \\x1B[2JAB 1.4       40\n");
+    EXPECT_EQ(TerminalText("plain text"), "plain text");
+}
 
 } // namespace
 } // namespace pelmora
