@@ -65,7 +65,7 @@ void PrintExchange(const TraceSink& trace, const ExchangeRecord& r) {
 // Why a request ran out of tries, in plain words, and which request it was.
 std::string WhatWentWrong(const LinkOutcome& out) {
     std::string what;
-    if (out.Reason == "no answer" || !out.PortReason.empty())
+    if (out.Reason == "no answer")
         what = "the panel did not answer";
     else if (out.Reason == kWrongCrc)
         what = "the panel's answers were damaged (wrong CRC)";

@@ -53,7 +53,7 @@ template <typename Build> LinkOutcome Exchange(const DeviceLink& link, const Bui
     const Bytes& rx = link.RxBuffer();
     if (out.Reason.rfind(kExceptionPrefix, 0) == 0 && rx.size() > 2)
         out.ExceptionCode = rx[2];
-    if (rx.empty() && link.PortReason)
+    if (link.PortReason)
         out.PortReason = link.PortReason();
     return out;
 }

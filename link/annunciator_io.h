@@ -43,7 +43,7 @@ struct LinkOutcome {
     Bytes FailedRequest;
     std::string Reason;
     int ExceptionCode = -1; // the panel's exception code, when it refused the request
-    std::string PortReason; // the port's own words for an unanswered last try; may be empty
+    std::string PortReason; // the port's own words for the last try that failed; may be empty
 
     explicit operator bool() const { return Ok; }
 };

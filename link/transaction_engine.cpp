@@ -274,10 +274,14 @@ void TransactionEngine::EndResponse() {
     if (running) {
         running_.Answer = RxBuffer;
         running_.EndedAt = Trace.Now();
-        if (RxBuffer.empty())
-            running_.PortReason = port_.LinkProblem().toStdString();
-        const std::string problem =
-            running_.PortReason.empty() ? AnswerProblem(request_, RxBuffer) : running_.PortReason;
+        // The port's own words go with any failed try: for a silent one they are its verdict,
+        // for an answer cut short by the port (a flood) they say why.
+        const std::string portReason = port_.LinkProblem().toStdString();
+        const std::string problem = RxBuffer.empty() && !portReason.empty()
+                                        ? portReason
+                                        : AnswerProblem(request_, RxBuffer);
+        if (!problem.empty())
+            running_.PortReason = portReason;
         running_.Accepted = problem.empty();
         running_.Verdict = problem.empty() ? std::string(kVerdictAccepted) : problem;
     }

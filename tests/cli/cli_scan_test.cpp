@@ -19,14 +19,16 @@ private slots:
     void cleanup() { configHome.reset(); }
 
     // Address 0 is the broadcast address: a late answer from 3 arriving while 0 is asked would
-    // pass for a panel at 0, so 0 is never asked, and the scan says why.
+    // pass for a panel at 0, so 0 is never asked, and the scan says why; the late panel is found
+    // at its own address.
     void broadcastAddressIsNotAsked() {
         Sim sim({"--slave", "3", "--fault-late", "250"});
         QVERIFY(sim.Ready());
         const Run scan =
             RunCli({"scan", "--port", sim.Link(), "--slaves", "3,0", "--settings", "1200,e,8,1"});
-        QCOMPARE(scan.out, QString());
-        QCOMPARE(scan.status, 1);
+        QCOMPARE(scan.out, QStringLiteral("Address  Description    Firmware  Windows\n"
+                                          "3        RTU-01 PELSIM  1.4       16\n"));
+        QCOMPARE(scan.status, 0);
         QVERIFY2(scan.err.startsWith(QStringLiteral("Address 0 is the broadcast address, which no "
                                                     "panel answers; it is not asked\nScanning 1 "
                                                     "addresses")),
