@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Developer entry point: ./dev.sh demo | test | build | package | bench | screenshot
+# Developer entry point: ./dev.sh demo | test | build | package | bench | screenshot |
+# screenshot-windows
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -14,6 +15,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35 poppler-utils
   g++-mingw-w64-x86-64-posix wine64 googletest
+  # The Windows build: Qt's source (dpkg-source) and host tools, the pictures, the installer,
+  # and the window's picture under Wine.
+  dpkg-dev qt6-base-dev-tools librsvg2-bin icoutils nsis x11-utils
 )
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -84,7 +88,13 @@ case "$cmd" in
     build_asan
     run_ctest build/asan
     say "Windows build of the Qt-free libraries, tests under Wine"
-    tests/windows/run.sh
+    tests/windows/run_core.sh
+    # The two Windows programs need a Qt for Windows that is built once per machine (35-45 min
+    # on two free cores); their suites run when asked for.
+    if [ "${PELMORA_WINDOWS_PROGRAMS:-0}" = 1 ]; then
+      say "Windows programs (their Qt is built once per machine, 35-45 min), tests under Wine"
+      tests/windows/run.sh
+    fi
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     ;;
   demo)
@@ -105,6 +115,8 @@ case "$cmd" in
     say "Debian package in build/package"
     (cd build/default && cpack -B "$ROOT/build/package" >/dev/null) || die "cpack failed"
     packaging/check_package.sh build/package/pelmora_*.deb
+    say "Windows installer and zip in build/package"
+    packaging/windows/build.sh --target windows-package
     ;;
   screenshot)
     # The README's picture of the main window, drawn on a virtual X screen at 96 dpi.
@@ -117,13 +129,21 @@ case "$cmd" in
       build/default/tools/pelmora-log-screenshot docs/communication_log.png
     say "saved docs/main_window.png and docs/communication_log.png"
     ;;
+  screenshot-windows)
+    # The same window as the Windows program under Wine, reading the simulator at start.
+    setup
+    build_main
+    PELMORA_SCREENSHOT=$ROOT/docs/main_window_windows.png \
+      tests/windows/run.sh -R windows_window_reads_at_start
+    say "saved docs/main_window_windows.png"
+    ;;
   bench)
     setup
     build_main
     exec build/default/bench/pelmora-link-bench "${@:2}"
     ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot" >&2
+    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot | screenshot-windows" >&2
     exit 2
     ;;
 esac

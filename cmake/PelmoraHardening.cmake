@@ -4,5 +4,10 @@
 if(NOT PELMORA_SANITIZE AND NOT PELMORA_FUZZ)
   add_compile_options(-fstack-protector-strong
                       "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>")
-  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  if(WIN32)
+    # The stack protector's checks live in libssp there.
+    add_link_options(-fstack-protector-strong)
+  else()
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+  endif()
 endif()

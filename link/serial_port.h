@@ -1,5 +1,6 @@
 // The serial port `MSComm1`: port number, settings text, open state, output and per-byte
-// receive events, over QSerialPort.
+// receive events, over QSerialPort (serial_port.cpp) or, on Windows, over the Win32 COM port
+// calls themselves (serial_port_windows.cpp).
 #pragma once
 
 #include "link/line_settings.h"
@@ -78,7 +79,18 @@ private:
     void RaiseReceiveEvents();
     bool OnPseudoTerminal() const;
 
+#ifdef _WIN32
+    // The Win32 side: the device handle, its overlapped reads and writes and their events.
+    struct Win32Line;
+    std::unique_ptr<Win32Line> line_;
+    void OnReadDone();
+    bool TakeRead();
+    void OnWriteDone();
+    void StartRead();
+    bool StartWrite();
+#else
     std::unique_ptr<QSerialPort> port_;
+#endif
     int commPort_ = 1;
     LineSettings settings_;
     bool rtsEnable_ = false;

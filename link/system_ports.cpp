@@ -2,10 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace pelmora {
 
@@ -46,26 +43,6 @@ QString PortDetails(const SystemPort& port) {
                        .arg(port.vendorId.value_or(0), 4, 16, QLatin1Char('0'))
                        .arg(port.productId.value_or(0), 4, 16, QLatin1Char('0'));
     return details.join(QStringLiteral(", "));
-}
-
-std::vector<SystemPort> ListSystemPorts(const QString& byIdFolder) {
-    std::vector<SystemPort> out;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SystemPort p;
-        p.path = info.systemLocation();
-        p.byId = ByIdName(p.path, byIdFolder);
-        p.description = info.description();
-        p.manufacturer = info.manufacturer();
-        p.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            p.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            p.productId = info.productIdentifier();
-        out.push_back(std::move(p));
-    }
-    std::sort(out.begin(), out.end(),
-              [](const SystemPort& a, const SystemPort& b) { return a.path < b.path; });
-    return out;
 }
 
 const SystemPort* FindSystemPort(const QString& path, const std::vector<SystemPort>& ports) {

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/busy_lock.h"
+#include "ui/pictures.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
@@ -30,14 +30,12 @@ namespace pelmora::ui {
 namespace {
 
 QIcon WindowIcon() {
-    UsePictures();
-    QSvgRenderer svg(QStringLiteral(":/pelmora/icon.svg"));
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        svg.render(&painter);
+        PaintPicture(painter, "icon", QRectF(0, 0, size, size));
         painter.end();
         icon.addPixmap(pixmap);
     }

@@ -1,5 +1,6 @@
 #include "ui/point_panel.h"
 
+#include "ui/pictures.h"
 #include "ui/toolkit.h"
 
 #include <QFrame>
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -47,10 +47,8 @@ QPixmap LogoPixmap(QWidget* target, int width, int height) {
     QPixmap pixmap(QSize(width, height) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
-    UsePictures();
-    QSvgRenderer svg(QStringLiteral(":/pelmora/logo.svg"));
     QPainter painter(&pixmap);
-    svg.render(&painter, QRectF(0, 0, width, height)); // stretched to the picture's box
+    PaintPicture(painter, "logo", QRectF(0, 0, width, height)); // stretched to the picture's box
     return pixmap;
 }
 

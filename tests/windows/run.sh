@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
-# Builds the Qt-free libraries and their tests for 64-bit Windows with mingw-w64 and runs them
-# under Wine, in a Wine prefix of their own under build/windows (its registry is the one the
-# preferences store's tests write to). Usage: tests/windows/run.sh [ctest arguments...]
+# Builds Pelmora for 64-bit Windows (packaging/windows/build.sh: mingw-w64 and a static Qt built
+# once per machine) and runs the suites of tests/windows under Wine, in a Wine prefix of its own
+# under build/win64 (its registry is the one the preferences store's tests write to, its COM5
+# the simulator's pseudo-terminal). The serial port and program tests use the Linux build's
+# pelmora-sim and pelmora-grab-window (build/default), built here when missing.
+# Usage: tests/windows/run.sh [ctest arguments...]
+# PELMORA_SCREENSHOT=FILE keeps the picture of the window that the start test takes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
-BUILD=$ROOT/build/windows
+BUILD=$ROOT/build/win64
 # Debian's wine64 keeps its loader and server off PATH.
 WINE=${PELMORA_WINE:-/usr/lib/wine/wine64}
 WINESERVER=${PELMORA_WINESERVER:-/usr/lib/wine/wineserver64}
 die() { printf 'windows tests: %s\n' "$*" >&2; exit 1; }
 [ -x "$WINE" ] || die "no Wine loader at $WINE (Debian package wine64)"
-command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-  die "no mingw-w64 compiler (Debian package g++-mingw-w64-x86-64-posix)"
 
 started=$SECONDS
-if [ ! -f "$BUILD/build.ninja" ]; then
-  launcher=()
-  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-  cmake -S tests/windows -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "${launcher[@]}" >/dev/null ||
-    die "cmake could not configure $BUILD"
+packaging/windows/build.sh --target all windows-package
+if [ ! -x build/default/sim/pelmora-sim ] || [ ! -x build/default/tools/pelmora-grab-window ]; then
+  cmake --build build/default --target pelmora-sim pelmora-grab-window ||
+    die "the Linux simulator could not be built (./dev.sh build first)"
 fi
-cmake --build "$BUILD" || die "the Windows build failed"
 built=$SECONDS
 
-export WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all
+export PELMORA_WINE=$WINE WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all
 # No .NET or browser engine for console tests: Wine would offer to install them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Qt's settings reach a Windows program under Wine only with this prefix: the offscreen platform
+# for the window's suites, and fonts for it.
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
 # Stops this prefix's server when the tests are done, instead of leaving it to time out.
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 # The prefix is made once, before tests start in parallel.

@@ -1,0 +1,140 @@
+// What the serial port is on every system: the port number and the device it names, the
+// settings text, the open state and the receive events. The line itself is in serial_port.cpp
+// (Qt SerialPort) and serial_port_windows.cpp (Win32).
+#include "link/serial_port.h"
+
+namespace pelmora {
+
+namespace {
+
+std::function<std::optional<QString>(int)>& Resolver() {
+    static std::function<std::optional<QString>(int)> resolver;
+    return resolver;
+}
+
+CommError Error(int number, const QString& text) {
+    return CommError{number, text};
+}
+
+CommError InvalidValue() {
+    return Error(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+}
+
+} // namespace
+
+std::optional<QString> DefaultPortPath(int commPort) {
+    if (commPort < 1 || commPort > 8)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(commPort);
+#else
+    // USB serial adapters are what field engineers carry; a fixed port maps through the
+    // preferences.
+    return QStringLiteral("/dev/ttyUSB%1").arg(commPort - 1);
+#endif
+}
+
+void SetPortPathResolver(std::function<std::optional<QString>(int)> resolver) {
+    Resolver() = std::move(resolver);
+}
+
+std::function<std::optional<QString>(int)> PortPathResolver() {
+    return Resolver();
+}
+
+std::optional<QString> PortPath(int commPort) {
+    if (commPort < 1 || commPort > 8)
+        return std::nullopt;
+    if (Resolver()) {
+        if (std::optional<QString> path = Resolver()(commPort); path && !path->isEmpty())
+            return path;
+    }
+    return DefaultPortPath(commPort);
+}
+
+bool PortSupports(const LineSettings& s) {
+    return s.DataBits >= 5 && (s.StopBits == 1 || s.StopBits == 2);
+}
+
+CommResult SerialPort::SetCommPort(int port) {
+    if (PortOpen())
+        return Error(kErrPortOpenNotAllowed,
+                     QStringLiteral("Operation not valid while the port is opened"));
+    if (port < 1 || port > 8)
+        return Error(kErrInvalidPortNumber, QStringLiteral("Invalid Port Number"));
+    commPort_ = port;
+    return std::nullopt;
+}
+
+CommResult SerialPort::SetSettings(const QString& text) {
+    const std::optional<LineSettings> parsed = ParseLineSettings(text.toStdString(), settings_);
+    if (!parsed || !PortSupports(*parsed))
+        return InvalidValue();
+    const LineSettings before = settings_;
+    settings_ = *parsed;
+    if (PortOpen()) {
+        if (CommResult failed = Apply()) {
+            settings_ = before;
+            (void)Apply();
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+CommResult SerialPort::SetPortOpen(bool open) {
+    if (open == PortOpen())
+        return std::nullopt;
+    if (!open) {
+        Close();
+        return std::nullopt;
+    }
+    return Open();
+}
+
+Bytes SerialPort::Input() {
+    const std::size_t n =
+        InputLen > 0 ? std::min(input_.size(), static_cast<std::size_t>(InputLen)) : input_.size();
+    Bytes out(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+CommResult SerialPort::SetHandshaking(int mode) {
+    if (mode < 0 || mode > 3)
+        return InvalidValue();
+    handshaking_ = mode;
+    if (PortOpen())
+        return Apply();
+    return std::nullopt;
+}
+
+void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
+    if (!handler) {
+        OnComm = nullptr;
+        return;
+    }
+    // The engine takes the bytes one receive event each: this is the one place that sets the
+    // port up for it.
+    RThreshold = 1;
+    InputLen = 1;
+    OnComm = [this, handler = std::move(handler)] {
+        if (commEvent_ != kComEvReceive)
+            return;
+        for (const std::uint8_t byte : Input())
+            handler(byte);
+    };
+}
+
+void SerialPort::RaiseReceiveEvents() {
+    // A handler may run the event loop and so come back here; the count keeps one event per
+    // byte either way.
+    while (RThreshold > 0 && unannounced_ > 0) {
+        --unannounced_;
+        commEvent_ = kComEvReceive;
+        if (OnComm)
+            OnComm();
+    }
+}
+
+} // namespace pelmora

@@ -1,0 +1,13 @@
+// The program's pictures (the window icon, the logo) drawn into a box: from the SVG files where
+// the toolkit draws SVG, from PNG files made of them at build time where it does not (Windows).
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+
+namespace pelmora::ui {
+
+// `name` is "icon" or "logo"; the picture is stretched to the box.
+void PaintPicture(QPainter& painter, const char* name, const QRectF& box);
+
+} // namespace pelmora::ui
