@@ -70,9 +70,6 @@ if [ -f "$PREFIX/.complete" ]; then
 fi
 
 started=$SECONDS
-rm -rf "$PREFIX" "$WORK"
-mkdir -p "$WORK"
-: >"$LOG"
 step=""
 fail() {
   say "FAILED at step: $step (after $(((SECONDS - started) / 60)) min); the log is $LOG"
@@ -86,54 +83,64 @@ run_step() {
   printf '\n=== %s\n' "$step" >>"$LOG"
   "$@" >>"$LOG" 2>&1 || fail
 }
-
-say "building Qt $QT_VERSION for Windows into $PREFIX"
-say "this is done once per machine and usually takes 35-45 minutes with 2 cores"
-
-# A private apt state with source entries made from the machine's own, so nothing system-wide
-# changes: every deb822 entry of type deb becomes deb-src.
-APT=$WORK/apt
-mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial"
-: >"$APT/sources.list"
-found=0
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  sed -E 's/^Types:.*\<deb\>.*$/Types: deb-src/' "$f" >"$APT/sources.list.d/$(basename "$f")"
-  found=1
-done
-if [ -f /etc/apt/sources.list ]; then
-  sed -nE 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$APT/sources.list"
-  [ -s "$APT/sources.list" ] && found=1
-fi
-[ "$found" = 1 ] || { step="finding the machine's apt sources"; fail; }
-APT_OPTIONS=(
-  -o "Dir::Etc::sourcelist=$APT/sources.list" -o "Dir::Etc::sourceparts=$APT/sources.list.d"
-  -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache" -o "Debug::NoLocking=1"
-)
-# apt's download user cannot write into a private folder of another user.
-[ "$(id -u)" -eq 0 ] && APT_OPTIONS+=(-o "APT::Sandbox::User=root")
-
-run_step "reading the package index of the sources (apt-get update, private state)" \
-  apt-get "${APT_OPTIONS[@]}" update
-# apt checks every file against the signed index; dpkg-source checks the tarball against the
-# .dsc and applies Debian's patches.
-cd "$WORK"
-run_step "fetching the source of qt6-base $SOURCE_VERSION (about 46 MB, checked against the signed index)" \
-  apt-get "${APT_OPTIONS[@]}" source --download-only "qt6-base=$SOURCE_VERSION"
-DSC=$(ls "$WORK"/qt6-base_*.dsc)
-run_step "unpacking, checking against the .dsc and applying Debian's patches (dpkg-source -x)" \
-  dpkg-source --require-strong-checksums -x "$DSC" "$WORK/src"
-
-printf '%s\n' "$TOOLCHAIN" >"$WORK/toolchain.cmake"
 JOBS=${PELMORA_QT_JOBS:-$(nproc)}
 NICE=${PELMORA_QT_NICE:-10}
-mkdir -p "$WORK/build"
-cd "$WORK/build"
-run_step "configuring (about a minute)" \
-  nice -n "$NICE" "$WORK/src/configure" -prefix "$PREFIX" "${CONFIGURE_OPTIONS[@]}" -- \
-  -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchain.cmake" \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+# A build that was stopped half-way (the machine's session ended) goes on where it stopped:
+# its source was checked and configured already, and ninja redoes only what is missing.
+if [ -f "$WORK/build/build.ninja" ] && [ -f "$WORK/configured" ]; then
+  say "going on with the build of Qt $QT_VERSION for Windows left in $WORK"
+  cd "$WORK/build"
+else
+  rm -rf "$PREFIX" "$WORK"
+  mkdir -p "$WORK"
+  : >"$LOG"
+  say "building Qt $QT_VERSION for Windows into $PREFIX"
+  say "this is done once per machine and usually takes 35-45 minutes with 2 cores"
 
+  # A private apt state with source entries made from the machine's own, so nothing system-wide
+  # changes: every deb822 entry of type deb becomes deb-src.
+  APT=$WORK/apt
+  mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial"
+  : >"$APT/sources.list"
+  found=0
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -E 's/^Types:.*\<deb\>.*$/Types: deb-src/' "$f" >"$APT/sources.list.d/$(basename "$f")"
+    found=1
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -nE 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$APT/sources.list"
+    [ -s "$APT/sources.list" ] && found=1
+  fi
+  [ "$found" = 1 ] || { step="finding the machine's apt sources"; fail; }
+  APT_OPTIONS=(
+    -o "Dir::Etc::sourcelist=$APT/sources.list" -o "Dir::Etc::sourceparts=$APT/sources.list.d"
+    -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache=$APT/cache" -o "Debug::NoLocking=1"
+  )
+  # apt's download user cannot write into a private folder of another user.
+  [ "$(id -u)" -eq 0 ] && APT_OPTIONS+=(-o "APT::Sandbox::User=root")
+
+  run_step "reading the package index of the sources (apt-get update, private state)" \
+    apt-get "${APT_OPTIONS[@]}" update
+  # apt checks every file against the signed index; dpkg-source checks the tarball against the
+  # .dsc and applies Debian's patches.
+  cd "$WORK"
+  run_step "fetching the source of qt6-base $SOURCE_VERSION (about 46 MB, checked against the signed index)" \
+    apt-get "${APT_OPTIONS[@]}" source --download-only "qt6-base=$SOURCE_VERSION"
+  DSC=$(ls "$WORK"/qt6-base_*.dsc)
+  run_step "unpacking, checking against the .dsc and applying Debian's patches (dpkg-source -x)" \
+    dpkg-source --require-strong-checksums -x "$DSC" "$WORK/src"
+
+  printf '%s\n' "$TOOLCHAIN" >"$WORK/toolchain.cmake"
+  mkdir -p "$WORK/build"
+  cd "$WORK/build"
+  run_step "configuring (about a minute)" \
+    nice -n "$NICE" "$WORK/src/configure" -prefix "$PREFIX" "${CONFIGURE_OPTIONS[@]}" -- \
+    -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchain.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+
+  touch "$WORK/configured"
+fi
 # ninja's own count, turned into a line every 5 per cent.
 progress() {
   local line n_done total pct shown=0
