@@ -88,7 +88,7 @@ case "$cmd" in
     build_asan
     run_ctest build/asan
     say "Windows build of the Qt-free libraries, tests under Wine"
-    tests/windows/run_core.sh
+    tests/windows/run.sh --core
     # The two Windows programs need a Qt for Windows that is built once per machine (35-45 min
     # on two free cores); their suites run when asked for.
     if [ "${PELMORA_WINDOWS_PROGRAMS:-0}" = 1 ]; then

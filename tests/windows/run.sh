@@ -4,12 +4,17 @@
 # under build/win64 (its registry is the one the preferences store's tests write to, its COM5
 # the simulator's pseudo-terminal). The serial port and program tests use the Linux build's
 # pelmora-sim and pelmora-grab-window (build/default), built here when missing.
-# Usage: tests/windows/run.sh [ctest arguments...]
+# With --core first, only the Qt-free libraries and their suites (build/windows), which need no
+# Qt for Windows: that is what ./dev.sh test runs unless PELMORA_WINDOWS_PROGRAMS=1.
+# Usage: tests/windows/run.sh [--core] [ctest arguments...]
 # PELMORA_SCREENSHOT=FILE keeps the picture of the window that the start test takes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
+CORE=0
+if [ "${1:-}" = --core ]; then CORE=1; shift; fi
 BUILD=$ROOT/build/win64
+[ "$CORE" = 1 ] && BUILD=$ROOT/build/windows
 # Debian's wine64 keeps its loader and server off PATH.
 WINE=${PELMORA_WINE:-/usr/lib/wine/wine64}
 WINESERVER=${PELMORA_WINESERVER:-/usr/lib/wine/wineserver64}
@@ -17,10 +22,22 @@ die() { printf 'windows tests: %s\n' "$*" >&2; exit 1; }
 [ -x "$WINE" ] || die "no Wine loader at $WINE (Debian package wine64)"
 
 started=$SECONDS
-packaging/windows/build.sh --target all windows-package
-if [ ! -x build/default/sim/pelmora-sim ] || [ ! -x build/default/tools/pelmora-grab-window ]; then
-  cmake --build build/default --target pelmora-sim pelmora-grab-window ||
-    die "the Linux simulator could not be built (./dev.sh build first)"
+if [ "$CORE" = 1 ]; then
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    launcher=()
+    if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S tests/windows/core -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" "${launcher[@]}" >/dev/null ||
+      die "cmake could not configure $BUILD"
+  fi
+  cmake --build "$BUILD" || die "the Windows build failed"
+else
+  packaging/windows/build.sh --target all windows-package
+  if [ ! -x build/default/sim/pelmora-sim ] || [ ! -x build/default/tools/pelmora-grab-window ]; then
+    cmake --build build/default --target pelmora-sim pelmora-grab-window ||
+      die "the Linux simulator could not be built (./dev.sh build first)"
+  fi
 fi
 built=$SECONDS
 
