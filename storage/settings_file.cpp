@@ -172,9 +172,10 @@ SettingsFileParse ParseSettingsFile(std::string_view text) {
             value = std::min(value * 10 + (text[pos] - '0'), 100000L);
             ++pos;
         }
+        const bool hasDigits = pos > digits; // a sign and blanks alone are no number
         SkipBlanks(text, pos, false);
         const bool separated = pos >= text.size() || text[pos] == ',' || IsLineEnd(text[pos]);
-        if (pos == digits || !separated) {
+        if (!hasDigits || !separated) {
             const std::string_view field = FieldAt(text, start);
             return malformed(
                 ValueNumber(n) +

@@ -134,6 +134,8 @@ TEST(SettingsFileReader, FieldsThatAreNotDecimalNumbersRefuseTheFile) {
         {9, "-", "value 10 of 201, \"-\", is not a decimal number"},
         {10, "1.5", "value 11 of 201, \"1.5\", is not a decimal number"},
         {12, "+", "value 13 of 201, \"+\", is not a decimal number"},
+        {12, "+\t", "value 13 of 201, \"+\", is not a decimal number"},
+        {12, "- ", "value 13 of 201, \"-\", is not a decimal number"},
         // Arabic-Indic and full-width digits, and an escape sequence shown harmlessly.
         {13, "\xD9\xA5", "value 14 of 201, \"\\xD9\\xA5\", is not a decimal number"},
         {13, "\xEF\xBC\x95", "value 14 of 201, \"\\xEF\\xBC\\x95\", is not a decimal number"},
