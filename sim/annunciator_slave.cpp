@@ -3,6 +3,7 @@
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pelmora::sim {
@@ -69,8 +70,9 @@ Bytes AreaImage(const Annunciator& a, Area area) {
 // data byte k of a read response is its frame byte k + 3.
 void StoreImage(SettingsModel& m, Area area, const Bytes& image) {
     auto asResponse = [](Bytes::const_iterator from, Bytes::const_iterator to) {
-        Bytes frame{0, kReadHoldingRegisters, 0};
-        frame.insert(frame.end(), from, to);
+        Bytes frame(3 + static_cast<std::size_t>(to - from));
+        frame[1] = kReadHoldingRegisters;
+        std::copy(from, to, frame.begin() + 3);
         return frame;
     };
     if (area == Area::General) {

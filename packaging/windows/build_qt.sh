@@ -27,12 +27,15 @@ for tool in dpkg-source x86_64-w64-mingw32-g++-posix cmake ninja patch; do
   command -v "$tool" >/dev/null || die "$tool is missing (see ./dev.sh setup)"
 done
 
-# Debian's repack lacks wintab, sqlite and Direct2D's parts; DirectWrite 3 goes with Direct2D
-# (without it the programs fail to link on QWindowsDirectWriteFontDatabase).
+# Debian's repack lacks wintab, sqlite and Direct2D's parts. Qt builds its DirectWrite font
+# engine only with Direct2D, while the font database and the print engine still call it when
+# DirectWrite is on (the programs then fail to link on QWindowsDirectWriteFontDatabase and
+# QWindowsFontEngineDirectWrite), so DirectWrite goes too: text is drawn and printed with GDI.
 CONFIGURE_OPTIONS=(
   -xplatform win32-g++ -qt-host-path /usr -release -static -static-runtime
   -opensource -confirm-license -nomake examples -nomake tests
-  -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3 -no-feature-sql
+  -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite -no-feature-directwrite3
+  -no-feature-sql
   -no-opengl -no-dbus -no-icu -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-harfbuzz
   -qt-freetype -no-openssl -no-feature-concurrent -no-feature-vulkan -no-feature-zstd
   -no-feature-brotli -no-feature-schannel
