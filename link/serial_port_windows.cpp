@@ -5,13 +5,7 @@
 // (Wine ignores the timeouts that would make a longer read end early).
 #include "link/serial_port.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "link/windows_api.h"
 
 #include <QByteArray>
 #include <QWinEventNotifier>

@@ -2,13 +2,7 @@
 // what the device manager knows of each (its friendly name, maker and USB identity).
 #include "link/system_ports.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "link/windows_api.h"
 // clang-format off: the GUIDs must be defined before the device classes name them.
 #include <devguid.h>
 #include <initguid.h>
