@@ -327,7 +327,8 @@ void CommunicationLog::ExchangeReported() {
                 Table->viewport()->repaint();
             },
             Qt::QueuedConnection);
-    } else if (!idle_->isActive()) {
+    } else {
+        // Counted from the last exchange, so a read in progress is not drawn half-way.
         idle_->start(kIdleMs);
     }
 }
