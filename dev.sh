@@ -83,18 +83,24 @@ case "$cmd" in
     ;;
   test)
     setup
+    # Qt for Windows is built once per machine (35-45 min on two cores when its cache is
+    # missing): it builds at low priority beside the Linux builds and their tests, which leave
+    # the cores idle much of the time, and the Windows programs wait for it at the end.
+    mkdir -p build
+    setsid -w packaging/windows/build_qt.sh >/dev/null 2>build/qt-for-windows.log &
+    qt_build=$!
+    # A failure before the end stops it too (it goes on where it stopped next time).
+    trap 'kill -- -"$qt_build" 2>/dev/null || true' EXIT
     build_main
     run_ctest build/default
     build_asan
     run_ctest build/asan
     say "Windows build of the Qt-free libraries, tests under Wine"
     tests/windows/run.sh --core
-    # The two Windows programs need a Qt for Windows that is built once per machine (35-45 min
-    # on two free cores); their suites run when asked for.
-    if [ "${PELMORA_WINDOWS_PROGRAMS:-0}" = 1 ]; then
-      say "Windows programs (their Qt is built once per machine, 35-45 min), tests under Wine"
-      tests/windows/run.sh
-    fi
+    say "Windows programs, tests under Wine (waiting for Qt for Windows if it is still building)"
+    wait "$qt_build" || { cat build/qt-for-windows.log >&2; die "Qt for Windows could not be built"; }
+    trap - EXIT
+    tests/windows/run.sh
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     ;;
   demo)
