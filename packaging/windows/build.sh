@@ -12,6 +12,11 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   die "no mingw-w64 compiler (Debian package g++-mingw-w64-x86-64-posix)"
 
 QT=$(packaging/windows/build_qt.sh) || die "Qt for Windows could not be built"
+# A tree configured with another Qt (its options changed) is configured again.
+if [ -f "$BUILD/CMakeCache.txt" ] &&
+  [ "$(sed -n 's/^PELMORA_QT_PREFIX:[A-Z]*=//p' "$BUILD/CMakeCache.txt")" != "$QT" ]; then
+  rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles" "$BUILD/build.ninja"
+fi
 if [ ! -f "$BUILD/build.ninja" ]; then
   launcher=()
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi

@@ -5,7 +5,7 @@
 # the simulator's pseudo-terminal). The serial port and program tests use the Linux build's
 # pelmora-sim and pelmora-grab-window (build/default), built here when missing.
 # With --core first, only the Qt-free libraries and their suites (build/windows), which need no
-# Qt for Windows: that is what ./dev.sh test runs unless PELMORA_WINDOWS_PROGRAMS=1.
+# Qt for Windows: ./dev.sh test runs that first, then the whole of it.
 # Usage: tests/windows/run.sh [--core] [ctest arguments...]
 # PELMORA_SCREENSHOT=FILE keeps the picture of the window that the start test takes.
 set -euo pipefail
