@@ -34,24 +34,35 @@ void EnableMenus(MainWindow& form, bool enabled) {
     form.MTools->menuAction()->setEnabled(enabled);
 }
 
+// The option buttons of the general settings whose state the user sets (the sleep settings
+// follow the firmware instead).
+void EnableOptions(GeneralPanel& g, bool enabled) {
+    Enable(g.OptionBuzzer, enabled);
+    Enable(g.OptionAlarmSilence, enabled);
+    Enable(g.OptionAcknowledge, enabled);
+    Enable(g.OptionRingbackSilence, enabled);
+}
+
+// The auxiliary function lists, the point editor's controls and the write button.
+void EnableListsAndPoint(MainWindow& form, bool enabled) {
+    PointEditor& e = form.Editor;
+    Enable(form.General.ComboAuxFunction, enabled);
+    Enable(e.CommandScrollWindow, enabled);
+    Enable({e.CheckSetAll}, enabled);
+    Enable(e.OptionContactType, enabled);
+    Enable({e.TextInputDelay}, enabled);
+    Enable({e.ComboSequence, e.ComboBuzzer}, enabled);
+    Enable(e.CheckAuxOutput, enabled);
+    form.CommandSend->setEnabled(enabled);
+}
+
 } // namespace
 
 void LockEditor(MainWindow& form) {
     GeneralPanel& g = form.General;
-    PointEditor& e = form.Editor;
-    Enable(g.OptionBuzzer, false);
-    Enable(g.OptionAlarmSilence, false);
-    Enable(g.OptionAcknowledge, false);
-    Enable(g.OptionRingbackSilence, false);
+    EnableOptions(g, false);
     Enable({g.TextAlarmSilence, g.TextAcknowledge, g.TextRingbackSilence}, false);
-    Enable(g.ComboAuxFunction, false);
-    Enable(e.CommandScrollWindow, false);
-    Enable({e.CheckSetAll}, false);
-    Enable(e.OptionContactType, false);
-    Enable({e.TextInputDelay}, false);
-    Enable({e.ComboSequence, e.ComboBuzzer}, false);
-    Enable(e.CheckAuxOutput, false);
-    form.CommandSend->setEnabled(false);
+    EnableListsAndPoint(form, false);
     const int shown = PanelButtonCount(form.Model.WindowCount);
     for (int i = 0; i < shown; ++i)
         form.Points.CommandWindow[i]->setEnabled(false);
@@ -60,23 +71,12 @@ void LockEditor(MainWindow& form) {
 
 void UnlockEditor(MainWindow& form) {
     GeneralPanel& g = form.General;
-    PointEditor& e = form.Editor;
-    Enable(g.ComboAuxFunction, true);
-    Enable(e.CommandScrollWindow, true);
-    Enable({e.CheckSetAll}, true);
-    Enable(e.OptionContactType, true);
-    Enable({e.TextInputDelay}, true);
-    Enable({e.ComboSequence, e.ComboBuzzer}, true);
-    Enable(e.CheckAuxOutput, true);
-    form.CommandSend->setEnabled(true);
+    EnableListsAndPoint(form, true);
     // The window buttons come back only through the set-all rule, so they stay disabled in
     // set-all mode.
     form.ApplySetAllMode();
     EnableMenus(form, true);
-    Enable(g.OptionBuzzer, true);
-    Enable(g.OptionAlarmSilence, true);
-    Enable(g.OptionAcknowledge, true);
-    Enable(g.OptionRingbackSilence, true);
+    EnableOptions(g, true);
     g.TextAlarmSilence->setEnabled(g.OptionAlarmSilence[1]->isChecked());
     g.TextAcknowledge->setEnabled(g.OptionAcknowledge[1]->isChecked());
     g.TextRingbackSilence->setEnabled(g.OptionRingbackSilence[1]->isChecked());
