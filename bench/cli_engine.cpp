@@ -21,12 +21,12 @@ double CliEngine::Read(int windows) {
 double CliEngine::ReadOnOpenPort(int windows) {
     if (!port.PortOpen() && port.SetPortOpen(true))
         return -1;
-    m.SettingsRead = kFalse;
+    m.SettingsRead = false;
     QElapsedTimer t;
     t.start();
     ReadFromAnnunciator(m, hooks, ui);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    return m.SettingsRead != kFalse && m.WindowCount == windows ? ms : -1;
+    return m.SettingsRead && m.WindowCount == windows ? ms : -1;
 }
 
 } // namespace pelmora::bench

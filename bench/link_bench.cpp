@@ -108,7 +108,7 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
         double firstByte = -1;
         double lastByte = -1;
         engine.Changed = [&](EngineChange c) {
-            if (c != EngineChange::LinkState || engine.Label4 != QLatin1String(kLinkReceiving))
+            if (c != EngineChange::LinkState || engine.LinkState != QLatin1String(kLinkReceiving))
                 return;
             lastByte = static_cast<double>(t.nsecsElapsed()) / 1e6;
             if (firstByte < 0)

@@ -99,15 +99,15 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
-        m.SettingsRead = kFalse;
+        m.SettingsRead = false;
         t.start();
         ReadFromAnnunciator(m, linkHooks, ui);
         readMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        ok = ok && m.SettingsRead != kFalse && m.WindowCount == kWindows;
+        ok = ok && m.SettingsRead && m.WindowCount == kWindows;
         t.start();
         WriteToAnnunciator(m, linkHooks, ui);
         writeMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        ok = ok && engine.Label4 == QLatin1String(kWriteOkWord);
+        ok = ok && engine.LinkState == QLatin1String(kWriteOkWord);
     }
     port.SetPortOpen(false);
     SetPortPathResolver(nullptr);

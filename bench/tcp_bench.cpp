@@ -50,15 +50,15 @@ void OurEngine(int port, int runs, Times& times) {
     ui.PortOpen = [&] { return link.PortOpen(); };
     SettingsModel m;
     m.SlaveNo = kSlave;
-    m.SettingsRead = kFalse;
+    m.SettingsRead = false;
     ReadFromAnnunciator(m, hooks, ui); // the connection is made outside the timing
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
-        m.SettingsRead = kFalse;
+        m.SettingsRead = false;
         t.start();
         ReadFromAnnunciator(m, hooks, ui);
         times.read.push_back(MsSince(t));
-        times.ok = times.ok && m.SettingsRead != kFalse && m.WindowCount == kWindows;
+        times.ok = times.ok && m.SettingsRead && m.WindowCount == kWindows;
         t.start();
         times.ok = WriteToAnnunciator(m, hooks, ui) && times.ok;
         times.write.push_back(MsSince(t));

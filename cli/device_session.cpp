@@ -175,7 +175,7 @@ void TakeSetup(SettingsModel& m, const DeviceSetup& setup) {
 DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     Session session(setup, kReadingWait);
     TakeSetup(m, setup);
-    m.SettingsRead = kFalse;
+    m.SettingsRead = false;
     const LinkOutcome read = ReadFromAnnunciator(m, session.Link(), session.Hooks());
     return session.Outcome(read, kReadingOk, kReadingError);
 }

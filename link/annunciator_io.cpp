@@ -141,7 +141,7 @@ LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
                                 const ProcedureHooks& ui) {
     LinkOutcome out;
     out.Ok = true;
-    if (m.SettingsRead == kFalse) {
+    if (!m.SettingsRead) {
         if (!ui.PortOpen())
             Call(ui.TogglePort);
         if (ui.PortOpen()) {
@@ -149,7 +149,7 @@ LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
             Call(ui.Status, kReadingWait, StatusColour::WindowText);
             out = ReadAll(m, link);
             if (out.Ok) {
-                m.SettingsRead = kTrue;
+                m.SettingsRead = true;
                 Call(ui.ApplyFirmwareGating);
             }
         } else {
@@ -164,7 +164,7 @@ LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link,
                                 const ProcedureHooks& ui) {
     Call(ui.CommitEdits);
     Call(link.ClearTraces);
-    m.SettingsRead = kFalse;
+    m.SettingsRead = false;
     const LinkOutcome out = ReadFromAnnunciator(m, link, ui);
     if (out.Ok) {
         Call(ui.Status, kReadingOk, StatusColour::WindowText);

@@ -84,7 +84,7 @@ SerialPort::SerialPort() : port_(std::make_unique<QSerialPort>()) {
 }
 
 SerialPort::~SerialPort() {
-    OnComm = nullptr;
+    OnPortEvent = nullptr;
     Close();
 }
 

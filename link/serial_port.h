@@ -1,6 +1,6 @@
-// The serial port `MSComm1`: port number, settings text, open state, output and per-byte
-// receive events, over QSerialPort (serial_port.cpp) or, on Windows, over the Win32 COM port
-// calls themselves (serial_port_windows.cpp).
+// The serial port (object name "MSComm1"): port number, settings text, open state, output and
+// per-byte receive events, over QSerialPort (serial_port.cpp) or, on Windows, over the Win32 COM
+// port calls themselves (serial_port_windows.cpp).
 #pragma once
 
 #include "link/line_settings.h"
@@ -50,14 +50,14 @@ public:
 
     // Queues the frame; false when the port is closed or refuses it.
     bool Output(const Bytes& frame) override;
-    // Up to `InputLen` received bytes (all of them when it is 0), in arrival order.
+    // Up to `InputChunk` received bytes (all of them when it is 0), in arrival order.
     Bytes Input();
-    int InputLen = 0;
+    int InputChunk = 0;
     // Receive events are raised while this is at least 1: one event per received byte.
-    int RThreshold = 0;
+    int ReceiveThreshold = 0;
 
     // Raised on the event loop's thread for every event; `CommEvent` tells which.
-    std::function<void()> OnComm;
+    std::function<void()> OnPortEvent;
     int CommEvent() const { return commEvent_; }
 
     bool RTSEnable() const { return rtsEnable_; }
@@ -65,8 +65,8 @@ public:
     int Handshaking() const { return handshaking_; }
     CommResult SetHandshaking(int mode) override;
 
-    // The engine's view: one call per received byte, through `OnComm`; sets `RThreshold` and
-    // `InputLen` to 1.
+    // The engine's view: one call per received byte, through `OnPortEvent`; sets
+    // `ReceiveThreshold` and `InputChunk` to 1.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
     void DeliverPending() override;
     void Discard() override;

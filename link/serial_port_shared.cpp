@@ -93,8 +93,9 @@ CommResult SerialPort::SetPortOpen(bool open) {
 }
 
 Bytes SerialPort::Input() {
-    const std::size_t n =
-        InputLen > 0 ? std::min(input_.size(), static_cast<std::size_t>(InputLen)) : input_.size();
+    const std::size_t n = InputChunk > 0
+                              ? std::min(input_.size(), static_cast<std::size_t>(InputChunk))
+                              : input_.size();
     Bytes out(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
     return out;
@@ -111,14 +112,14 @@ CommResult SerialPort::SetHandshaking(int mode) {
 
 void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
     if (!handler) {
-        OnComm = nullptr;
+        OnPortEvent = nullptr;
         return;
     }
     // The engine takes the bytes one receive event each: this is the one place that sets the
     // port up for it.
-    RThreshold = 1;
-    InputLen = 1;
-    OnComm = [this, handler = std::move(handler)] {
+    ReceiveThreshold = 1;
+    InputChunk = 1;
+    OnPortEvent = [this, handler = std::move(handler)] {
         if (commEvent_ != kComEvReceive)
             return;
         for (const std::uint8_t byte : Input())
@@ -129,11 +130,11 @@ void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
 void SerialPort::RaiseReceiveEvents() {
     // A handler may run the event loop and so come back here; the count keeps one event per
     // byte either way.
-    while (RThreshold > 0 && unannounced_ > 0) {
+    while (ReceiveThreshold > 0 && unannounced_ > 0) {
         --unannounced_;
         commEvent_ = kComEvReceive;
-        if (OnComm)
-            OnComm();
+        if (OnPortEvent)
+            OnPortEvent();
     }
 }
 

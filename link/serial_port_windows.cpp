@@ -108,7 +108,7 @@ struct SerialPort::Win32Line {
 SerialPort::SerialPort() : line_(std::make_unique<Win32Line>()) {}
 
 SerialPort::~SerialPort() {
-    OnComm = nullptr;
+    OnPortEvent = nullptr;
     Close();
 }
 

@@ -111,7 +111,7 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     for (const std::uint8_t byte : frame)
         sent += TraceHex(byte) + QLatin1Char(',');
     sent += QStringLiteral("* ");
-    Text1 += sent;
+    TransmitTrace += sent;
     Notify(EngineChange::TransmitTrace);
 
     running_ = ExchangeRecord{};
@@ -288,7 +288,7 @@ void TransactionEngine::EndResponse() {
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
     TraceReceivedBytes(untraced_);
     untraced_.clear();
-    text2 += QStringLiteral("* ");
+    ReceiveTrace += QStringLiteral("* ");
     Notify(EngineChange::ReceiveTrace);
     ResponseDone = true;
     if (running)
@@ -309,7 +309,7 @@ void TransactionEngine::TraceReceivedBytes(const Bytes& bytes) {
     // before a byte's entry; the same is worked out on the lengths, and the text cut once.
     QString added;
     added.reserve(static_cast<qsizetype>(3 * bytes.size()));
-    qsizetype size = text2.size();
+    qsizetype size = ReceiveTrace.size();
     qsizetype cut = 0;
     for (const std::uint8_t byte : bytes) {
         if (2 * size >= 16384) {
@@ -322,8 +322,8 @@ void TransactionEngine::TraceReceivedBytes(const Bytes& bytes) {
         added += QLatin1Char(',');
         size += added.size() - before;
     }
-    text2 += added;
-    text2.remove(0, cut);
+    ReceiveTrace += added;
+    ReceiveTrace.remove(0, cut);
 }
 
 void TransactionEngine::AbortWait() {
@@ -338,8 +338,8 @@ void TransactionEngine::AbortWait() {
 }
 
 void TransactionEngine::ClearTraces() {
-    Text1.clear();
-    text2.clear();
+    TransmitTrace.clear();
+    ReceiveTrace.clear();
     if (Changed) {
         Changed(EngineChange::TransmitTrace);
         Changed(EngineChange::ReceiveTrace);
@@ -347,7 +347,7 @@ void TransactionEngine::ClearTraces() {
 }
 
 void TransactionEngine::SetLinkState(const QString& word) {
-    Label4 = word;
+    LinkState = word;
     Notify(EngineChange::LinkState);
 }
 

@@ -32,7 +32,7 @@ public:
     virtual void SetTimeout(std::function<void()> handler) = 0;
 };
 
-// The real timer: a precise, single-shot QTimer on the event loop (`Timer1`).
+// The real timer: a precise, single-shot QTimer on the event loop (object name "Timer1").
 class PreciseTimer : public OneShotTimer {
 public:
     PreciseTimer();
@@ -49,7 +49,7 @@ private:
     std::function<void()> timeout_;
 };
 
-// Link-state words shown by `Label4`.
+// Link-state words (`LinkState`), shown in the window's hidden link-state label.
 inline constexpr const char* kLinkReceiving = "Receiving....";
 inline constexpr const char* kLinkCrcCorrect = "CRC CORRECT";
 inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
@@ -149,10 +149,10 @@ public:
 
     // The hidden link diagnostics, written from the exchanges: the transmit trace when a
     // request goes out, the receive trace when its answer has ended.
-    QString Text1;              // transmit trace
-    QString text2;              // receive trace
+    QString TransmitTrace;
+    QString ReceiveTrace;
     int ReceiveTraceLength = 0; // last measure of the receive trace, two per character
-    QString Label4;             // link-state word
+    QString LinkState;          // link-state word
 
     // Told after every change of a trace or the link-state word, so a window can mirror them.
     std::function<void(EngineChange)> Changed;

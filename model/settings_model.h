@@ -13,17 +13,16 @@ namespace pelmora {
 // Frames, receive buffers and decoded text pieces: 8-bit values, zero bytes included.
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kPointCount = 64;    // entries of every point array
-constexpr int kMaxWindows = 40;    // buttons on the point panel
-constexpr std::int16_t kTrue = -1; // booleans kept in 16-bit fields
-constexpr std::int16_t kFalse = 0;
+constexpr int kPointCount = 64; // entries of every point array
+constexpr int kMaxWindows = 40; // buttons on the point panel
 
-// Fields in their declared order; every numeric field is a 16-bit signed integer.
+// Fields in their declared order; every numeric field is a 16-bit signed integer, every flag a
+// bool.
 struct SettingsModel {
     std::int16_t RunStatus = 0;
     std::string CommSettings;
     std::int16_t CommPortNo = 0;
-    std::int16_t ShowCommSetting = 0;
+    bool ShowCommSetting = false; // the connection summary is shown
     std::int16_t GlobalSet = 0;
     std::int16_t WindowCount = 0;
     std::int16_t SlaveNo = 0;
@@ -31,7 +30,7 @@ struct SettingsModel {
     std::int16_t FormTop = 0;
     std::int16_t FormLeft = 0;
     std::string DeviceInfoText;
-    std::int16_t SettingsRead = 0;
+    bool SettingsRead = false; // the settings came from the annunciator
     std::int16_t GeneralFlags = 0;
     std::array<std::int16_t, 3> AuxFunction{};
     std::int16_t AlarmSilenceDelay = 0;
@@ -83,9 +82,13 @@ inline bool AuxOutputBit(std::int16_t mask, int output) {
 std::int16_t InputDelayCodeForMs(int ms);   // 1 below 5 ms, else 2 * (ms div 5)
 int InputDelayDisplayMs(std::int16_t code); // code * 2.5 cut to a multiple of 5; 3 below 5 ms
 
-// Only -1 (all bits set) means the connection summary is shown.
-inline bool SummaryShown(std::int16_t showCommSetting) {
-    return showCommSetting == kTrue;
+// The preferences keep whether the connection summary is shown as a number: only -1 (all bits
+// set) means shown, and a shown summary is stored as -1, a hidden one as 0.
+inline bool SummaryShown(std::int16_t stored) {
+    return stored == -1;
+}
+inline std::int16_t StoredSummaryShown(bool shown) {
+    return shown ? -1 : 0;
 }
 
 // Live point entries: the first WindowCount, never more than the arrays hold.
@@ -99,7 +102,7 @@ inline constexpr const char* kDefaultCommSettings = "19200,e,8,1";
 constexpr std::int16_t kDefaultCommPortNo = 1;
 constexpr std::int16_t kDefaultSlaveNo = 0;
 constexpr std::int16_t kDefaultWindowCount = 12;
-constexpr std::int16_t kDefaultShowCommSetting = 0;
+constexpr bool kDefaultShowCommSetting = false;
 void ApplyPreferenceDefaults(SettingsModel& m);
 
 } // namespace pelmora

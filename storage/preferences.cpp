@@ -129,7 +129,9 @@ void LoadPreferences(SettingsModel& m) {
     LoadNumber("SlaveNo", m.SlaveNo);
     // "WindowNo" is kept in the store but never used: whatever panel was last connected, the
     // window count starts at 12, and the count plays no part in whether the port settings hold.
-    LoadNumber("Show Comm Setting", m.ShowCommSetting);
+    std::int16_t summaryShown = StoredSummaryShown(m.ShowCommSetting);
+    LoadNumber("Show Comm Setting", summaryShown);
+    m.ShowCommSetting = SummaryShown(summaryShown);
     // The set-all check box knows only clear and set.
     const std::int16_t globalSet =
         ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, "Global Set")).value_or(0);
@@ -153,7 +155,7 @@ void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop,
         dword("CommPortNo", m.CommPortNo),
         dword("SlaveNo", m.SlaveNo),
         dword("WindowNo", m.WindowCount),
-        dword("Show Comm Setting", m.ShowCommSetting),
+        dword("Show Comm Setting", StoredSummaryShown(m.ShowCommSetting)),
         dword("Global Set", setAllChecked ? 1 : 0),
         dword("Form Top", RoundedPosition(formTop)),
         dword("Form Left", RoundedPosition(formLeft)),

@@ -1,9 +1,9 @@
 // Shows the main window with a typical annunciator's settings and saves a picture of it:
 // pelmora-screenshot OUTPUT.png [POINTS]   (12 points unless told)
 #include "model/settings_model.h"
-#include "ui/busy_lock.h"
 #include "ui/main_window.h"
 #include "ui/port_control.h"
+#include "ui/status_line.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     model.FirmwareCode = 14;
     pelmora::ApplyFallbackSettings(model);
 
-    pelmora::ui::Form1 form(model);
+    pelmora::ui::MainWindow form(model);
     form.LabelCommSet->setText(pelmora::ui::ConnectionSummaryText(
         QString::fromStdString(model.CommSettings), model.CommPortNo, true, model.SlaveNo));
     form.MOpen->setChecked(true);

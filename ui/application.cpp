@@ -10,6 +10,7 @@
 #include "ui/port_map_dialog.h"
 #include "ui/recent_files_menu.h"
 #include "ui/record_commands.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,11 +104,11 @@ void WriteCommand(Application& app) {
 }
 
 void WireProcedures(Application& app) {
-    Form1& form = *app.Form;
+    MainWindow& form = *app.Form;
     app.Link = EngineLink(app.Engine);
 
     ProcedureHooks& h = app.Hooks;
-    h.PortOpen = [&app] { return app.MSComm1.PortOpen(); };
+    h.PortOpen = [&app] { return app.Port.PortOpen(); };
     h.TogglePort = [&app] { TogglePort(app.Ports); };
     h.LockEditor = [&form] { LockEditor(form); };
     h.UnlockEditor = [&form] { UnlockEditor(form); };
@@ -121,13 +123,14 @@ void WireProcedures(Application& app) {
     h.CommitTextBoxes = [&form] { form.CommitTextBoxes(); };
 
     // The hidden link diagnostics follow the exchanges as the engine reports them.
-    form.WatchLinkDiagnostics(&app.Engine.Text1, &app.Engine.text2, &app.Engine.Label4);
+    form.WatchLinkDiagnostics(&app.Engine.TransmitTrace, &app.Engine.ReceiveTrace,
+                              &app.Engine.LinkState);
     app.TraceListener =
         app.Engine.Trace.Subscribe([&form](const ExchangeRecord&) { form.LinkTracesChanged(); });
     app.Engine.Changed = [&app, &form](EngineChange what) {
         if (what == EngineChange::LinkState)
             form.LinkStateChanged();
-        else if (app.Engine.Text1.isEmpty() && app.Engine.text2.isEmpty())
+        else if (app.Engine.TransmitTrace.isEmpty() && app.Engine.ReceiveTrace.isEmpty())
             form.LinkTracesChanged(); // emptied before a read or write
     };
 }
@@ -140,7 +143,7 @@ void SaveWindowPreferences(Application& app, std::optional<std::int16_t> runStat
 
 // A damaged store was set aside by the run marker's write; say so once, beside what the load
 // sequence reported.
-void ReportPreferencesReset(Form1& form) {
+void ReportPreferencesReset(MainWindow& form) {
     const std::optional<std::string> notice = PreferencesResetNotice();
     if (!notice)
         return;
@@ -151,11 +154,11 @@ void ReportPreferencesReset(Form1& form) {
 }
 
 void WirePorts(Application& app) {
-    Form1& form = *app.Form;
+    MainWindow& form = *app.Form;
     PortControl& pc = app.Ports;
     pc.model = &app.Model;
-    pc.port = &app.MSComm1;
-    app.MSComm1.SetNetworkAllowance(ReadNetworkTimeout(kDefaultNetworkAllowance));
+    pc.port = &app.Port;
+    app.Port.SetNetworkAllowance(ReadNetworkTimeout(kDefaultNetworkAllowance));
     pc.MOpen = form.MOpen;
     pc.MShowComm = form.MShowComm;
     pc.LabelCommSet = form.LabelCommSet;
@@ -165,7 +168,7 @@ void WirePorts(Application& app) {
 }
 
 void WireCommands(Application& app) {
-    Form1& form = *app.Form;
+    MainWindow& form = *app.Form;
     QObject::connect(form.MReadSettings, &QAction::triggered, &form, [&app] { ReadCommand(app); });
     QObject::connect(form.MApply, &QAction::triggered, &form, [&app] { WriteCommand(app); });
     QObject::connect(form.CommandSend, &QPushButton::clicked, &form, [&app] { WriteCommand(app); });
@@ -202,8 +205,7 @@ void WireCommands(Application& app) {
             ShowCommSettingsDialog(app.Ports, app.Form.get());
     };
     for (int i = 1; i <= 3; ++i)
-        if (QWidget* frame = FindControl(&form, QStringLiteral("Frame(%1)").arg(i)))
-            frame->installEventFilter(new FrameClicks(app, i, frame));
+        form.General.Frame[i]->installEventFilter(new FrameClicks(app, i, form.General.Frame[i]));
 }
 
 } // namespace
@@ -224,10 +226,10 @@ Application::~Application() {
 }
 
 bool StartApplication(Application& app) {
-    app.Model.SettingsRead = kFalse;
+    app.Model.SettingsRead = false;
     LoadPreferences(app.Model);
     SetRunStatus(1);
-    app.Form = std::make_unique<Form1>(app.Model);
+    app.Form = std::make_unique<MainWindow>(app.Model);
     WirePorts(app);
     WireProcedures(app);
     WireCommands(app);
@@ -278,19 +280,19 @@ void UnloadSequence(Application& app) {
         app.Log->close();
     // Nothing may show the window again once it is going away.
     app.Ports.window = nullptr;
-    if (app.MSComm1.PortOpen())
-        (void)app.MSComm1.SetPortOpen(false);
+    if (app.Port.PortOpen())
+        (void)app.Port.SetPortOpen(false);
     SaveWindowPreferences(app, 0);
 }
 
 QString CommunicationLogHeader(const Application& app) {
-    const std::optional<QString> device = PortPath(app.MSComm1.CommPort());
+    const std::optional<QString> device = PortPath(app.Port.CommPort());
     return QStringLiteral("Port: COM%1   Device: %2   Line: %3   Slave address: %4   Port %5")
-        .arg(app.MSComm1.CommPort())
+        .arg(app.Port.CommPort())
         .arg(device.value_or(QStringLiteral("(none)")))
-        .arg(app.MSComm1.Settings())
+        .arg(app.Port.Settings())
         .arg(app.Model.SlaveNo)
-        .arg(app.MSComm1.PortOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+        .arg(app.Port.PortOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
 }
 
 void ShowCommunicationLog(Application& app) {

@@ -19,7 +19,7 @@
 
 namespace pelmora::ui {
 
-class Form1;
+class MainWindow;
 
 inline constexpr const char* kAboutTitle = "About Pelmora";
 inline constexpr const char* kAboutVersionLine = "Pelmora Version 1.1";
@@ -36,10 +36,10 @@ struct Application {
     Application& operator=(const Application&) = delete;
 
     SettingsModel Model;
-    MappedPort MSComm1; // serial, or a network port the port map names
-    PreciseTimer Timer1;
-    TransactionEngine Engine{MSComm1, Timer1};
-    std::unique_ptr<Form1> Form;
+    MappedPort Port; // serial, or a network port the port map names
+    PreciseTimer AnswerTimer;
+    TransactionEngine Engine{Port, AnswerTimer};
+    std::unique_ptr<MainWindow> Form;
     // Made when first opened, and kept (hidden) when closed; goes with the main window.
     QPointer<CommunicationLog> Log;
 

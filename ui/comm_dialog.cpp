@@ -60,7 +60,8 @@ int AddressValue(const QString& text) {
     return static_cast<int>(NumberAfterBlanks(text));
 }
 
-ConfigScrn::ConfigScrn(PortControl& pc, QWidget* parent) : QDialog(parent), pc_(pc) {
+CommSettingsDialog::CommSettingsDialog(PortControl& pc, QWidget* parent)
+    : QDialog(parent), pc_(pc) {
     setObjectName(QStringLiteral("ConfigScrn"));
     setWindowTitle(QStringLiteral("Communication Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -71,7 +72,7 @@ ConfigScrn::ConfigScrn(PortControl& pc, QWidget* parent) : QDialog(parent), pc_(
     OpeningSequence();
 }
 
-void ConfigScrn::ShowPortDevices() {
+void CommSettingsDialog::ShowPortDevices() {
     const std::vector<SystemPort> system =
         pc_.SystemPorts ? pc_.SystemPorts() : std::vector<SystemPort>{};
     for (int n = 1; n <= 8; ++n)
@@ -79,7 +80,7 @@ void ConfigScrn::ShowPortDevices() {
             PortWithDescription(PortPath(n).value_or(QString()), system));
 }
 
-void ConfigScrn::BuildControls() {
+void CommSettingsDialog::BuildControls() {
     QGroupBox* baud = Frame(this, "Frame1", "&Baud Rate", 225, 120, 3090, 1395);
     const std::array<int, 9> lefts = {225, 225, 225, 1170, 1170, 1170, 2115, 2115, 2115};
     const std::array<int, 9> widths = {735, 645, 735, 735, 735, 735, 825, 825, 825};
@@ -140,7 +141,7 @@ void ConfigScrn::BuildControls() {
         connect(o, &QRadioButton::clicked, this, [this, o] { RunRule(o); });
 }
 
-void ConfigScrn::OpeningSequence() {
+void CommSettingsDialog::OpeningSequence() {
     LinkPort& port = *pc_.port;
     const int c = port.CommPort();
     const bool wasOpen = port.PortOpen();
@@ -212,12 +213,12 @@ void ConfigScrn::OpeningSequence() {
     ChosenPort = pc_.model->CommPortNo;
 }
 
-void ConfigScrn::Select(QRadioButton* option) {
+void CommSettingsDialog::Select(QRadioButton* option) {
     option->setChecked(true);
     RunRule(option);
 }
 
-void ConfigScrn::RunRule(QRadioButton* option) {
+void CommSettingsDialog::RunRule(QRadioButton* option) {
     for (std::size_t i = 0; i < Baud.size(); ++i)
         if (option == Baud[i])
             BaudText = Baud[i]->text();
@@ -238,14 +239,14 @@ void ConfigScrn::RunRule(QRadioButton* option) {
             ChosenPort = n;
 }
 
-void ConfigScrn::AddressChanged() {
+void CommSettingsDialog::AddressChanged() {
     if (AddressValue(TextAddress->text()) > kMaxAddress) {
         TextAddress->setText(QString::number(kMaxAddress));
         TextAddress->selectAll();
     }
 }
 
-bool ConfigScrn::eventFilter(QObject* watched, QEvent* event) {
+bool CommSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched != TextAddress)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
@@ -277,7 +278,7 @@ bool ConfigScrn::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ConfigScrn::Ok() {
+void CommSettingsDialog::Ok() {
     LinkPort& port = *pc_.port;
     const int prev = port.CommPort();
     if (ChosenPort != prev) {
@@ -318,7 +319,7 @@ void ConfigScrn::Ok() {
 }
 
 void ShowCommSettingsDialog(PortControl& pc, QWidget* parent) {
-    ConfigScrn dialog(pc, parent);
+    CommSettingsDialog dialog(pc, parent);
     dialog.exec();
 }
 

@@ -1,5 +1,6 @@
-// The "Communication Settings" dialog `ConfigScrn`: the serial port, its baud rate, parity and
-// stop bits, and the annunciator's slave address. Created for each opening, destroyed on close.
+// The "Communication Settings" dialog (object name "ConfigScrn"): the serial port, its baud rate,
+// parity and stop bits, and the annunciator's slave address. Created for each opening, destroyed on
+// close.
 #pragma once
 
 #include "ui/port_control.h"
@@ -14,12 +15,12 @@ class QRadioButton;
 
 namespace pelmora::ui {
 
-class ConfigScrn : public QDialog {
+class CommSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // Builds the controls and runs the opening sequence: the probe of the ports, then the
     // port's present settings and the slave address.
-    explicit ConfigScrn(PortControl& pc, QWidget* parent = nullptr);
+    explicit CommSettingsDialog(PortControl& pc, QWidget* parent = nullptr);
 
     // OK (also Enter): applies the choices; the dialog stays open when the port refuses them.
     void Ok();

@@ -1,8 +1,8 @@
 #include "ui/load_sequence.h"
 
 #include "ui/application.h"
-#include "ui/busy_lock.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -12,7 +12,7 @@
 
 namespace pelmora::ui {
 
-QSize OuterSizeTwips(Form1& form) {
+QSize OuterSizeTwips(MainWindow& form) {
     // The native window, whose decoration the window system may know before it is shown.
     form.winId();
     QMargins frame = form.windowHandle() ? form.windowHandle()->frameMargins() : QMargins();
@@ -34,13 +34,13 @@ int PlaceEdge(int stored, int size, int screen) {
 
 void RunLoadSequence(Application& app) {
     SettingsModel& m = app.Model;
-    Form1& form = *app.Form;
+    MainWindow& form = *app.Form;
 
     // Failures are left to the checks the preferences passed when they were loaded.
-    app.MSComm1.SetSettings(QString::fromStdString(m.CommSettings));
-    app.MSComm1.SetCommPort(m.CommPortNo);
+    app.Port.SetSettings(QString::fromStdString(m.CommSettings));
+    app.Port.SetCommPort(m.CommPortNo);
 
-    const bool shown = SummaryShown(m.ShowCommSetting);
+    const bool shown = m.ShowCommSetting;
     form.MShowComm->setChecked(shown);
     form.LabelCommSet->setVisible(shown);
 
@@ -52,9 +52,9 @@ void RunLoadSequence(Application& app) {
 
     RefreshConnectionSummary(app.Ports);
 
-    // One receive event per byte (`RThreshold` and `InputLen` 1) is set by the engine, which
-    // took the port's receive events when the application was made.
-    app.MSComm1.SetRTSEnable(true);
+    // One receive event per byte (`ReceiveThreshold` and `InputChunk` 1) is set by the engine,
+    // which took the port's receive events when the application was made.
+    app.Port.SetRTSEnable(true);
 
     bool answerYes = true;
     if (m.RunStatus == 1) {
@@ -69,7 +69,7 @@ void RunLoadSequence(Application& app) {
 
     form.FillLists();
 
-    if (app.MSComm1.PortOpen() && !app.Unloaded) {
+    if (app.Port.PortOpen() && !app.Unloaded) {
         app.Busy = true;
         ReadFromAnnunciator(m, app.Link, app.Hooks);
         app.Busy = false;
@@ -81,7 +81,7 @@ void RunLoadSequence(Application& app) {
     if (selected != form.Editor.SelectedPoint)
         SetSelectedPoint(form.Editor, m, selected);
 
-    if (m.SettingsRead != kFalse) {
+    if (m.SettingsRead) {
         SetStatusText(form, QString::fromLatin1(kStatusStartReadOk));
         ApplyFirmwareGating(form.General, m);
     } else {

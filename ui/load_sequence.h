@@ -8,11 +8,11 @@
 namespace pelmora::ui {
 
 struct Application;
-class Form1;
+class MainWindow;
 
 // The main window's outer size in the window coordinate unit: the client area, the menu bar,
 // the title bar and the border.
-QSize OuterSizeTwips(Form1& form);
+QSize OuterSizeTwips(MainWindow& form);
 
 // One edge of the window: the far edge of the screen wins over a negative position.
 int PlaceEdge(int stored, int size, int screen);

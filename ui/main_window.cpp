@@ -1,13 +1,15 @@
 #include "ui/main_window.h"
 
-#include "ui/busy_lock.h"
+#include "ui/connection_summary.h"
 #include "ui/pictures.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -20,7 +22,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
@@ -92,7 +93,7 @@ void FollowTrace(QPlainTextEdit& box, QString& shown, const QString& text) {
 
 } // namespace
 
-Form1::Form1(SettingsModel& model, QWidget* parent)
+MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -119,51 +120,51 @@ Form1::Form1(SettingsModel& model, QWidget* parent)
     BuildControls();
     WatchFrameDoubleClicks();
     Client->installEventFilter(this);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Form1::FocusWindowChanged);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::FocusWindowChanged);
     ApplyResizeRule(*this);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::BuildMenus() {
+void MainWindow::BuildMenus() {
     MFile = menuBar()->addMenu(QStringLiteral("&File"));
     MFile->setObjectName(QStringLiteral("MFile"));
     MReadSettings = Item(MFile, "MReadSettings", "&Read Settings From Annunciator");
     MApply = Item(MFile, "MApply", "&Write Settings To Annunciator");
-    seperator0 = Separator(MFile, "seperator0");
+    separatorBeforeFiles = Separator(MFile, "seperator0");
     MLoadFile = Item(MFile, "MLoadFile", "&Load Settings From File...");
     MSaveFile = Item(MFile, "MSaveFile", "&Save Settings To File...");
-    seperator1 = Separator(MFile, "seperator1");
+    separatorBeforeRecord = Separator(MFile, "seperator1");
     MPrintSettings = Item(MFile, "MPrintSettings", "&Print Settings...");
     MExportPdf = Item(MFile, "MExportPdf", "&Export PDF...");
-    seperatorRecent = Separator(MFile, "seperatorRecent");
-    seperatorRecent->setVisible(false);
+    separatorRecent = Separator(MFile, "seperatorRecent");
+    separatorRecent->setVisible(false);
     for (std::size_t i = 0; i < MRecentFile.size(); ++i) {
         MRecentFile[i] = MFile->addAction(QString());
         MRecentFile[i]->setObjectName(QStringLiteral("MRecentFile(%1)").arg(i));
         MRecentFile[i]->setVisible(false);
     }
-    seperatorExit = Separator(MFile, "seperatorExit");
+    separatorExit = Separator(MFile, "seperatorExit");
     MFileExit = Item(MFile, "MFileExit", "E&xit");
 
-    MPort = menuBar()->addMenu(QStringLiteral("&Tools"));
-    MPort->setObjectName(QStringLiteral("MPort"));
-    MSettings = Item(MPort, "MSettings", "Communication &Settings...");
-    MShowComm = Item(MPort, "MShowComm", "Sho&w Communication Settings");
+    MTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    MTools->setObjectName(QStringLiteral("MPort"));
+    MSettings = Item(MTools, "MSettings", "Communication &Settings...");
+    MShowComm = Item(MTools, "MShowComm", "Sho&w Communication Settings");
     MShowComm->setCheckable(true);
     MShowComm->setChecked(true);
-    MOpen = Item(MPort, "MOpen", "Port &Open");
+    MOpen = Item(MTools, "MOpen", "Port &Open");
     MOpen->setCheckable(true);
     MOpen->setChecked(false);
-    seperator2 = Separator(MPort, "seperator2");
-    MAbout = Item(MPort, "MAbout", "&About Pelmora...");
-    MPortMap = Item(MPort, "MPortMap", "Port Map...");
-    MCommLog = Item(MPort, "MCommLog", "Communication &Log");
+    separatorBeforeAbout = Separator(MTools, "seperator2");
+    MAbout = Item(MTools, "MAbout", "&About Pelmora...");
+    MPortMap = Item(MTools, "MPortMap", "Port Map...");
+    MCommLog = Item(MTools, "MCommLog", "Communication &Log");
 
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
 }
 
-void Form1::BuildControls() {
+void MainWindow::BuildControls() {
     // Back to front: the point panel first, so that the labels along the bottom stay above it.
     Points = BuildPointPanel(Client);
     BuildGeneralPanel(General, Client, Model);
@@ -197,38 +198,40 @@ void Form1::BuildControls() {
     Line1 = HorizontalLine(Client, "Line1", 0, ButtonShadowColor());
     Line2 = HorizontalLine(Client, "Line2", TwipsToPixels(20), QColor(224, 224, 224));
 
-    Text1 = HiddenTrace(Client, "Text1", 8880, 6000, 2205, 750);
-    text2 = HiddenTrace(Client, "text2", 8880, 4920, 2175, 990);
-    Label4 = new QLabel(Client);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    PlaceTwips(Label4, 9225, 3780, 1725, 465);
-    Label4->hide();
+    TransmitTraceBox = HiddenTrace(Client, "Text1", 8880, 6000, 2205, 750);
+    ReceiveTraceBox = HiddenTrace(Client, "text2", 8880, 4920, 2175, 990);
+    LinkStateLabel = new QLabel(Client);
+    LinkStateLabel->setObjectName(QStringLiteral("Label4"));
+    PlaceTwips(LinkStateLabel, 9225, 3780, 1725, 465);
+    LinkStateLabel->hide();
 }
 
-void Form1::WatchFrameDoubleClicks() {
-    static const QRegularExpression frameName(QStringLiteral("^Frame\\(\\d+\\)$"));
-    for (QWidget* w : Client->findChildren<QWidget*>(frameName))
-        w->installEventFilter(this);
+void MainWindow::WatchFrameDoubleClicks() {
+    // The frame array is shared by the two panels; each fills its own entries.
+    for (const auto& frames : {General.Frame, Editor.Frame})
+        for (QGroupBox* frame : frames)
+            if (frame)
+                frame->installEventFilter(this);
 }
 
-void Form1::ApplySetAllMode() {
+void MainWindow::ApplySetAllMode() {
     ui::ApplySetAllMode(Editor, Model);
 }
 
-bool Form1::SetAllMode() const {
+bool MainWindow::SetAllMode() const {
     return ui::SetAllMode(Editor);
 }
 
-void Form1::SetSetAllMode(bool on) {
+void MainWindow::SetSetAllMode(bool on) {
     Editor.CheckSetAll->setChecked(on);
 }
 
-void Form1::FillLists() {
+void MainWindow::FillLists() {
     FillAuxFunctionLists(General);
     FillPointLists(Editor);
 }
 
-void Form1::ShowModel() {
+void MainWindow::ShowModel() {
     const int selected =
         LayOutPointPanel(Points, Model.WindowCount, SetAllMode(), Editor.SelectedPoint);
     if (selected != Editor.SelectedPoint)
@@ -238,14 +241,14 @@ void Form1::ShowModel() {
     ShowSelectedPoint(Editor, Model);
 }
 
-void Form1::CommitTextBoxes() {
+void MainWindow::CommitTextBoxes() {
     CommitGeneralDelay(General, Model, General.TextRingbackSilence);
     CommitGeneralDelay(General, Model, General.TextAcknowledge);
     CommitGeneralDelay(General, Model, General.TextAlarmSilence);
     CommitInputDelay(Editor, Model);
 }
 
-void Form1::FocusWriteButton() {
+void MainWindow::FocusWriteButton() {
     // An inactive window gets no focus events, so the box is committed here; the focus-out
     // commit that follows in an active window then finds nothing changed.
     QWidget* focused = focusWidget();
@@ -256,7 +259,7 @@ void Form1::FocusWriteButton() {
     CommandSend->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::Load() {
+void MainWindow::Load() {
     if (!loaded_) {
         loaded_ = true;
         if (OnLoad)
@@ -265,40 +268,40 @@ void Form1::Load() {
     show();
 }
 
-void Form1::ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
-                                const QString& linkState) {
-    FollowTrace(*Text1, shownTransmit_, transmitTrace);
-    FollowTrace(*text2, shownReceive_, receiveTrace);
-    if (Label4->text() != linkState)
-        Label4->setText(linkState);
+void MainWindow::ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
+                                     const QString& linkState) {
+    FollowTrace(*TransmitTraceBox, shownTransmit_, transmitTrace);
+    FollowTrace(*ReceiveTraceBox, shownReceive_, receiveTrace);
+    if (LinkStateLabel->text() != linkState)
+        LinkStateLabel->setText(linkState);
 }
 
-void Form1::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
-                                 const QString* linkState) {
+void MainWindow::WatchLinkDiagnostics(const QString* transmitTrace, const QString* receiveTrace,
+                                      const QString* linkState) {
     transmitTrace_ = transmitTrace;
     receiveTrace_ = receiveTrace;
     linkState_ = linkState;
 }
 
-void Form1::LinkStateChanged() {
-    if (linkState_ && Label4->text() != *linkState_)
-        Label4->setText(*linkState_);
+void MainWindow::LinkStateChanged() {
+    if (linkState_ && LinkStateLabel->text() != *linkState_)
+        LinkStateLabel->setText(*linkState_);
 }
 
-void Form1::LinkTracesChanged() {
+void MainWindow::LinkTracesChanged() {
     if (traceCopyPending_)
         return;
     traceCopyPending_ = true;
-    QMetaObject::invokeMethod(this, &Form1::MirrorLinkTraces, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::MirrorLinkTraces, Qt::QueuedConnection);
 }
 
-void Form1::MirrorLinkTraces() {
+void MainWindow::MirrorLinkTraces() {
     traceCopyPending_ = false;
     if (transmitTrace_ && receiveTrace_ && linkState_)
         ShowLinkDiagnostics(*transmitTrace_, *receiveTrace_, *linkState_);
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!unloaded_ && OnCloseRequest && !OnCloseRequest()) {
         event->ignore();
         return;
@@ -311,13 +314,13 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void Form1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         ApplyResizeRule(*this);
 }
 
-void Form1::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Enter that no control took: a focused command button takes it as its own click, as on
     // the desktop this tool comes from; otherwise the default button does.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -331,7 +334,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client && event->type() == QEvent::Resize) {
         ApplyResizeRule(*this);
     } else if (watched == Client && event->type() == QEvent::LayoutRequest) {
@@ -352,7 +355,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form1::FocusWindowChanged(QWindow* window) {
+void MainWindow::FocusWindowChanged(QWindow* window) {
     if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
         return; // another program took the focus, or a menu or list opened
     const bool mine = window == windowHandle();

@@ -1,6 +1,6 @@
-// The main window `Form1`: caption, fixed size, the areas of the client area, the menu bar, the
-// write button, the connection summary, the status line, the hidden link diagnostics, and the
-// window's events handed to whoever answers them.
+// The main window (object name "Form1"): caption, fixed size, the areas of the client area, the
+// menu bar, the write button, the connection summary, the status line, the hidden link diagnostics,
+// and the window's events handed to whoever answers them.
 #pragma once
 
 #include "model/settings_model.h"
@@ -32,11 +32,11 @@ inline constexpr int kFormWidth = 11160;
 inline constexpr int kFormHeight = 8115;
 inline constexpr int kCommSetWidth = 5385; // the connection summary line
 
-class Form1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Form1(SettingsModel& model, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(SettingsModel& model, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Shows the window for the first time: runs the load hook, which makes the window visible
     // part-way through as it sees fit, and makes sure the window is visible afterwards. Later
@@ -53,23 +53,23 @@ public:
     QMenu* MFile = nullptr;
     QAction* MReadSettings = nullptr;
     QAction* MApply = nullptr;
-    QAction* seperator0 = nullptr;
+    QAction* separatorBeforeFiles = nullptr;
     QAction* MLoadFile = nullptr;
     QAction* MSaveFile = nullptr;
-    QAction* seperator1 = nullptr;
+    QAction* separatorBeforeRecord = nullptr;
     // The commissioning record, and the settings files loaded or saved last (hidden while
     // there are none).
     QAction* MPrintSettings = nullptr;
     QAction* MExportPdf = nullptr;
-    QAction* seperatorRecent = nullptr;
+    QAction* separatorRecent = nullptr;
     std::array<QAction*, 4> MRecentFile{};
-    QAction* seperatorExit = nullptr;
+    QAction* separatorExit = nullptr;
     QAction* MFileExit = nullptr; // closes the window, which runs OnUnload
-    QMenu* MPort = nullptr;
+    QMenu* MTools = nullptr;
     QAction* MSettings = nullptr;
     QAction* MShowComm = nullptr;
     QAction* MOpen = nullptr;
-    QAction* seperator2 = nullptr;
+    QAction* separatorBeforeAbout = nullptr;
     QAction* MAbout = nullptr;
     QAction* MPortMap = nullptr;
     QAction* MCommLog = nullptr; // opens the communication log beside the window
@@ -81,9 +81,9 @@ public:
     QFrame* Line2 = nullptr;
 
     // Link diagnostics, never visible: transmit trace, receive trace, link-state word.
-    QPlainTextEdit* Text1 = nullptr;
-    QPlainTextEdit* text2 = nullptr;
-    QLabel* Label4 = nullptr;
+    QPlainTextEdit* TransmitTraceBox = nullptr;
+    QPlainTextEdit* ReceiveTraceBox = nullptr;
+    QLabel* LinkStateLabel = nullptr;
     // Mirrors the engine's traces and link-state word into the hidden controls.
     void ShowLinkDiagnostics(const QString& transmitTrace, const QString& receiveTrace,
                              const QString& linkState);
@@ -154,7 +154,7 @@ private:
     const QString* receiveTrace_ = nullptr;
     const QString* linkState_ = nullptr;
     bool traceCopyPending_ = false;
-    QString shownTransmit_; // what Text1 and text2 hold
+    QString shownTransmit_; // what TransmitTraceBox and ReceiveTraceBox hold
     QString shownReceive_;
     QPointer<QWindow> lastFocusWindow_; // last window of ours that had the focus
 };

@@ -73,7 +73,7 @@ void ToggleShowCommSettings(PortControl& pc) {
     if (pc.LabelCommSet != nullptr)
         pc.LabelCommSet->setVisible(shown);
     if (pc.model != nullptr)
-        pc.model->ShowCommSetting = shown ? kTrue : kFalse;
+        pc.model->ShowCommSetting = shown;
     if (pc.SavePreferences)
         pc.SavePreferences();
 }

@@ -24,7 +24,7 @@ QString RecentFileCaption(int place, const QString& path) {
     return QStringLiteral("&%1 %2").arg(place + 1).arg(shown);
 }
 
-void ShowRecentFiles(Form1& form, const std::vector<std::string>& files) {
+void ShowRecentFiles(MainWindow& form, const std::vector<std::string>& files) {
     for (std::size_t i = 0; i < form.MRecentFile.size(); ++i) {
         QAction* item = form.MRecentFile[i];
         const bool used = i < files.size();
@@ -35,7 +35,7 @@ void ShowRecentFiles(Form1& form, const std::vector<std::string>& files) {
         item->setStatusTip(path);
         item->setVisible(used);
     }
-    form.seperatorRecent->setVisible(!files.empty());
+    form.separatorRecent->setVisible(!files.empty());
 }
 
 } // namespace pelmora::ui

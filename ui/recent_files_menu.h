@@ -8,7 +8,7 @@
 
 namespace pelmora::ui {
 
-class Form1;
+class MainWindow;
 
 // "&1 /home/site/panel7.dat": the place as its mnemonic, an ampersand of the path doubled, and
 // a path of more than 60 characters cut in the middle.
@@ -16,6 +16,6 @@ QString RecentFileCaption(int place, const QString& path);
 
 // Shows the list's entries (stored file names) in MRecentFile, hiding the places without one
 // and the separator above them when the list is empty.
-void ShowRecentFiles(Form1& form, const std::vector<std::string>& files);
+void ShowRecentFiles(MainWindow& form, const std::vector<std::string>& files);
 
 } // namespace pelmora::ui

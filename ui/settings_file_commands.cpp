@@ -2,7 +2,7 @@
 
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"
-#include "ui/busy_lock.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 
 #include <QFile>

@@ -177,10 +177,6 @@ void UsePictures() {
     (void)done;
 }
 
-QWidget* FindControl(const QObject* root, const QString& name) {
-    return root ? root->findChild<QWidget*>(name) : nullptr;
-}
-
 QColor WindowTextColor() {
     return QApplication::palette().color(QPalette::WindowText);
 }

@@ -77,7 +77,4 @@ QFont ControlFont(double points, bool bold);
 // library's resources are registered only when someone asks for them.
 void UsePictures();
 
-// A control found by its object name below root; nullptr when there is none.
-QWidget* FindControl(const QObject* root, const QString& name);
-
 } // namespace pelmora::ui

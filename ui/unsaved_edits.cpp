@@ -14,14 +14,14 @@ namespace pelmora::ui {
 
 namespace {
 
-void UpdateTitle(UnsavedEdits& edits, Form1& form) {
+void UpdateTitle(UnsavedEdits& edits, MainWindow& form) {
     edits.edited = SettingsEdited(edits, form);
     const QString title = TitleWithEditMark(QString::fromLatin1(kAppTitle), edits.edited);
     if (form.windowTitle() != title)
         form.setWindowTitle(title);
 }
 
-void QueueCheck(UnsavedEdits& edits, Form1& form) {
+void QueueCheck(UnsavedEdits& edits, MainWindow& form) {
     if (edits.checkQueued)
         return;
     edits.checkQueued = true;
@@ -45,7 +45,7 @@ QString TitleWithEditMark(const QString& title, bool edited) {
     return edited ? QLatin1Char('*') + title : title;
 }
 
-bool SettingsEdited(const UnsavedEdits& edits, const Form1& form) {
+bool SettingsEdited(const UnsavedEdits& edits, const MainWindow& form) {
     for (const QLineEdit* box : {form.General.TextAlarmSilence, form.General.TextAcknowledge,
                                  form.General.TextRingbackSilence, form.Editor.TextInputDelay})
         if (DelayTextEdited(box))
@@ -53,12 +53,12 @@ bool SettingsEdited(const UnsavedEdits& edits, const Form1& form) {
     return SettingsAsSaved(form.Model, form.SetAllMode()) != edits.kept;
 }
 
-void KeepSettings(UnsavedEdits& edits, Form1& form) {
+void KeepSettings(UnsavedEdits& edits, MainWindow& form) {
     edits.kept = SettingsAsSaved(form.Model, form.SetAllMode());
     UpdateTitle(edits, form);
 }
 
-void WatchEdits(UnsavedEdits& edits, Form1& form) {
+void WatchEdits(UnsavedEdits& edits, MainWindow& form) {
     const auto check = [&edits, &form] { QueueCheck(edits, form); };
     for (QLineEdit* box : form.Client->findChildren<QLineEdit*>())
         QObject::connect(box, &QLineEdit::textChanged, &form, check);
@@ -71,7 +71,7 @@ void WatchEdits(UnsavedEdits& edits, Form1& form) {
     QObject::connect(qApp, &QApplication::focusChanged, &form, check);
 }
 
-bool ConfirmEditsKept(UnsavedEdits& edits, Form1& form, const std::function<bool()>& save) {
+bool ConfirmEditsKept(UnsavedEdits& edits, MainWindow& form, const std::function<bool()>& save) {
     UpdateTitle(edits, form);
     if (!edits.edited)
         return true;

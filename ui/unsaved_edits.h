@@ -11,7 +11,7 @@
 
 namespace pelmora::ui {
 
-class Form1;
+class MainWindow;
 
 inline constexpr const char* kUnsavedEditsQuestion =
     "The settings have changes that were not written to the panel or saved. Save them first?";
@@ -31,19 +31,19 @@ struct UnsavedEdits {
 // Whether the settings differ from those kept, a value typed into a delay box and not yet
 // committed included. A box merely visited, or a value shown differently from how it is held,
 // is no edit.
-bool SettingsEdited(const UnsavedEdits& edits, const Form1& form);
+bool SettingsEdited(const UnsavedEdits& edits, const MainWindow& form);
 
 // The settings as they are now are the ones kept (after a read, write, load or save).
-void KeepSettings(UnsavedEdits& edits, Form1& form);
+void KeepSettings(UnsavedEdits& edits, MainWindow& form);
 
 // Follows the editing controls: after each change the title is brought up to date on the next
 // turn of the event loop, once the control's rule has stored the value.
-void WatchEdits(UnsavedEdits& edits, Form1& form);
+void WatchEdits(UnsavedEdits& edits, MainWindow& form);
 
 // Before a command that replaces the settings or ends the program: when they hold edits, asks
 // kUnsavedEditsQuestion with Save, Discard and Cancel. Save runs `save` and goes on only when
 // it saved; Discard goes on; Cancel leaves everything as it was. True when the command may go
 // on.
-bool ConfirmEditsKept(UnsavedEdits& edits, Form1& form, const std::function<bool()>& save);
+bool ConfirmEditsKept(UnsavedEdits& edits, MainWindow& form, const std::function<bool()>& save);
 
 } // namespace pelmora::ui

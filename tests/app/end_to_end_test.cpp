@@ -11,7 +11,6 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_rewrites.h"
 #include "tests/support/tcp_peers.h"
-#include "ui/busy_lock.h"
 #include "ui/main_window.h"
 #include "ui/port_map_dialog.h"
 #include "ui/stop_signal.h"
@@ -185,15 +184,15 @@ private slots:
                               "00 03 10 40 00 20 40 D7"}));
         QCOMPARE(app.Model.WindowCount, 40);
         QCOMPARE(app.Model.FirmwareCode, 14);
-        QVERIFY(app.MSComm1.PortOpen());
+        QVERIFY(app.Port.PortOpen());
         QVERIFY(app.Form->MOpen->isChecked());
-        QCOMPARE(app.Engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(app.Engine.LinkState, QStringLiteral("CRC CORRECT"));
         // A serial line keeps the silence rule.
         QVERIFY(!app.Engine.Timing().EndAtExpectedLength);
         QCOMPARE(app.Engine.Timing().FirstWaitAllowance, 0);
 
         app.Form->close();
-        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Port.PortOpen());
         QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
         for (const char* name : {"CommSettings", "CommPortNo", "SlaveNo", "WindowNo",
                                  "Show Comm Setting", "Global Set", "Form Top", "Form Left"})
@@ -227,8 +226,8 @@ private slots:
         test::ScriptedDialogs dialogs;
         Application app;
         QVERIFY(StartApplication(app));
-        QCOMPARE(app.MSComm1.CommPort(), 3);
-        QVERIFY(!app.MSComm1.PortOpen());
+        QCOMPARE(app.Port.CommPort(), 3);
+        QVERIFY(!app.Port.PortOpen());
         QVERIFY(StatusIsRed(app));
 
         const QString path = dev + name;
@@ -247,7 +246,7 @@ private slots:
 
         app.Form->MReadSettings->trigger();
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
-        QVERIFY(app.MSComm1.PortOpen());
+        QVERIFY(app.Port.PortOpen());
         QCOMPARE(app.Model.WindowCount, 40);
         app.Form->close();
     }
@@ -294,7 +293,7 @@ private slots:
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator Error"));
         QVERIFY(StatusIsRed(app));
-        QCOMPARE(app.Engine.Label4, QStringLiteral("write fail"));
+        QCOMPARE(app.Engine.LinkState, QStringLiteral("write fail"));
         QCOMPARE(gateway.Requests(), 5 + 6);
         app.Form->close();
     }
@@ -318,7 +317,7 @@ private slots:
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
 
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
-        QCOMPARE(app.Engine.Label4, QStringLiteral("Write ok"));
+        QCOMPARE(app.Engine.LinkState, QStringLiteral("Write ok"));
         const SettingsFileValues state = sim_->State();
         QCOMPARE(app.Model.AlarmSilenceDelay, 45);
         QCOMPARE(state.AlarmSilenceDelay, 45);
@@ -434,14 +433,14 @@ private slots:
         SettingsModel read = app.Model;
         // The port closes and will not open again.
         app.Form->MOpen->trigger();
-        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Port.PortOpen());
         WriteStore(Dir() + QStringLiteral("/gone"));
 
         Visit(app, QStringLiteral("TextInputDelay"));
         app.Form->MReadSettings->trigger();
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
         QCOMPARE(dialogs.boxes.size(), std::size_t{1});
-        read.SettingsRead = kFalse;
+        read.SettingsRead = false;
         QVERIFY(app.Model == read);
         app.Form->close();
     }
@@ -495,13 +494,13 @@ private slots:
                  QStringLiteral("Communication Error. Using Default Value. Please Check "
                                 "Communication Settings.   "));
         QVERIFY(StatusIsRed(app));
-        QCOMPARE(app.Model.SettingsRead, kFalse);
+        QCOMPARE(app.Model.SettingsRead, false);
         QCOMPARE(app.Model.WindowCount, windows);
         // The built-in values cover the count the panel gave, or the stored one.
         QCOMPARE(app.Model.AuxFunction[0], 3);
         QCOMPARE(app.Model.PointConfig[windows - 1], 32);
         QCOMPARE(app.Model.PointInputDelay[windows - 1], 2);
-        QVERIFY(app.MSComm1.PortOpen());
+        QVERIFY(app.Port.PortOpen());
         app.Form->close();
     }
 
@@ -595,15 +594,16 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
         int copies = 0;
-        connect(app.Form->text2, &QPlainTextEdit::textChanged, this, [&copies] { ++copies; });
+        connect(app.Form->ReceiveTraceBox, &QPlainTextEdit::textChanged, this,
+                [&copies] { ++copies; });
         app.Form->MReadSettings->trigger();
         QCoreApplication::processEvents();
 
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
-        QCOMPARE(app.Form->Text1->toPlainText(), app.Engine.Text1);
-        QCOMPARE(app.Form->text2->toPlainText(), app.Engine.text2);
-        QCOMPARE(app.Form->Label4->text(), QStringLiteral("CRC CORRECT"));
-        QVERIFY(app.Engine.text2.count(QLatin1Char(',')) > 200);
+        QCOMPARE(app.Form->TransmitTraceBox->toPlainText(), app.Engine.TransmitTrace);
+        QCOMPARE(app.Form->ReceiveTraceBox->toPlainText(), app.Engine.ReceiveTrace);
+        QCOMPARE(app.Form->LinkStateLabel->text(), QStringLiteral("CRC CORRECT"));
+        QVERIFY(app.Engine.ReceiveTrace.count(QLatin1Char(',')) > 200);
         QVERIFY2(copies <= 5 + 2, qPrintable(QString::number(copies)));
         app.Form->close();
     }
@@ -619,7 +619,7 @@ private slots:
         QCOMPARE(dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(dialogs.boxes[0].text,
                  QStringLiteral("Communication Port already opened by another program"));
-        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Port.PortOpen());
         QVERIFY(!app.Form->MOpen->isChecked());
         QVERIFY(StatusIsRed(app));
         QVERIFY(app.Form->Status->text().startsWith(QLatin1String("Communication Error.")));
@@ -649,7 +649,7 @@ private slots:
         QVERIFY(dialogs.boxes[0].buttons == MsgButtons::YesNo);
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Not reading from Annunciator"));
         QVERIFY(StatusIsRed(app));
-        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Port.PortOpen());
         QVERIFY(app.Form->LabelCommSet->text().contains(QLatin1String("Port: Close")));
         QCOMPARE(sim_->Requests().size(), before);
         app.Form->close();
@@ -669,7 +669,7 @@ private slots:
             QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
             std::raise(SIGTERM);
             QTRY_VERIFY(app.Unloaded);
-            QVERIFY(!app.MSComm1.PortOpen());
+            QVERIFY(!app.Port.PortOpen());
             QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
         }
         test::ScriptedDialogs dialogs;
@@ -723,7 +723,7 @@ private slots:
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
         QCOMPARE(sim_->Requests().size(), 6 + 1);
         QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
-        QVERIFY(!app.MSComm1.PortOpen());
+        QVERIFY(!app.Port.PortOpen());
     }
 
     // A start and an exit with a dialog's OK between: three rewrites of the store, each batch

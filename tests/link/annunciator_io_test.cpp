@@ -84,7 +84,7 @@ TEST_P(ReadBlocks, FollowTheWindowCountJustDecoded) {
     ReadSettingsCommand(m, link, ui);
 
     EXPECT_EQ(FirstRegisters(), GetParam().firstRegisters);
-    EXPECT_EQ(m.SettingsRead, kTrue);
+    EXPECT_TRUE(m.SettingsRead);
     const int pointsRead = 16 * (static_cast<int>(GetParam().firstRegisters.size()) - 2);
     for (int p = 0; p < kPointCount; ++p)
         EXPECT_EQ(m.PointConfig[p], p < pointsRead ? p + 1 : 0) << p;
@@ -188,7 +188,7 @@ TEST_F(Procedures, ReadSucceedsWhenEveryRequestNeedsTwoTries) {
     };
     ReadSettingsCommand(m, link, ui);
 
-    EXPECT_EQ(m.SettingsRead, kTrue);
+    EXPECT_TRUE(m.SettingsRead);
     EXPECT_EQ(FirstRegisters(), (std::vector<int>{0, 0, 0x1100, 0x1100, 0x1000, 0x1000, 0x1020,
                                                   0x1020, 0x1040, 0x1040}));
 }
@@ -215,7 +215,7 @@ TEST_F(Procedures, FailureInTheGeneralBlockKeepsTheDeviceInformation) {
     ReadSettingsCommand(m, link, ui);
 
     EXPECT_EQ(peer.frames.size(), 7u);
-    EXPECT_EQ(m.SettingsRead, kFalse);
+    EXPECT_FALSE(m.SettingsRead);
     EXPECT_EQ(m.WindowCount, 40);
     EXPECT_EQ(m.FirmwareCode, 14);
     EXPECT_EQ(m.DeviceInfoText,
@@ -225,7 +225,7 @@ TEST_F(Procedures, FailureInTheGeneralBlockKeepsTheDeviceInformation) {
 }
 
 TEST_F(Procedures, ReadWithSettingsAlreadyReadOnlyUnlocks) {
-    m.SettingsRead = kTrue;
+    m.SettingsRead = true;
     ReadFromAnnunciator(m, link, ui);
     EXPECT_TRUE(peer.frames.empty());
     EXPECT_EQ(events, std::vector<std::string>{"unlock"});

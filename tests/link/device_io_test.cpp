@@ -48,9 +48,9 @@ private slots:
         for (std::size_t i = 0; i < 6; ++i)
             QCOMPARE(r.line.frames[i].at, static_cast<std::int64_t>(74 * i));
         QCOMPARE(r.clock.Now(), std::int64_t{6 * 74});
-        QCOMPARE(r.engine.Label4, QStringLiteral("CRC WRONG"));
+        QCOMPARE(r.engine.LinkState, QStringLiteral("CRC WRONG"));
         QCOMPARE(r.statuses.back(), std::string("Reading Error"));
-        QCOMPARE(r.engine.Text1, QStringLiteral("0,3,0,0,0,8,45,DD,* ").repeated(6));
+        QCOMPARE(r.engine.TransmitTrace, QStringLiteral("0,3,0,0,0,8,45,DD,* ").repeated(6));
     }
 
     void readSucceedsAtTheSecondTryOfEveryRequest() {
@@ -58,12 +58,12 @@ private slots:
         r.slave.SetPoint(39, 0x21, 4, 9);
         r.silent = [](std::size_t n) { return n % 2 == 0; };
         ReadSettingsCommand(r.m, r.link, r.ui);
-        QCOMPARE(r.m.SettingsRead, kTrue);
+        QCOMPARE(r.m.SettingsRead, true);
         QCOMPARE(r.line.frames.size(), std::size_t{10});
         QCOMPARE(r.m.WindowCount, 40);
         QCOMPARE(r.m.PointConfig[39], 0x21);
         QCOMPARE(r.m.PointInputDelay[39], 9);
-        QCOMPARE(r.engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(r.engine.LinkState, QStringLiteral("CRC CORRECT"));
         QCOMPARE(r.statuses.back(), std::string("Reading OK"));
     }
 
@@ -74,7 +74,7 @@ private slots:
         WriteSettingsCommand(r.m, r.link, r.ui);
         QCOMPARE(r.line.frames.size(), std::size_t{4});
         QCOMPARE(r.slave.regs[0x1000 + 2 * 39], 0x3300);
-        QCOMPARE(r.engine.Label4, QStringLiteral("Write ok"));
+        QCOMPARE(r.engine.LinkState, QStringLiteral("Write ok"));
         QCOMPARE(r.statuses.back(), std::string("Writing to Annunciator OK"));
     }
 
@@ -88,7 +88,7 @@ private slots:
         };
         WriteSettingsCommand(r.m, r.link, r.ui);
         QCOMPARE(r.line.frames.size(), std::size_t{2});
-        QCOMPARE(r.engine.Label4, QStringLiteral("write fail"));
+        QCOMPARE(r.engine.LinkState, QStringLiteral("write fail"));
         QCOMPARE(r.statuses.back(), std::string("Writing to Annunciator Error"));
     }
 };

@@ -119,7 +119,7 @@ private slots:
         engine.SendFrame(pelmora::BuildReadRequest(m, pelmora::kGeneralBlockFirst,
                                                    pelmora::kGeneralBlockRegisters));
         QCOMPARE(engine.RxBuffer.size(), pelmora::kGeneralResponseLength);
-        QCOMPARE(engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(engine.LinkState, QStringLiteral("CRC CORRECT"));
         pelmora::DecodeGeneralBlock(m, engine.RxBuffer);
         QCOMPARE(m.GeneralFlags, 0x15);
         QCOMPARE(m.AuxFunction, (std::array<std::int16_t, 3>{1, 2, 3}));

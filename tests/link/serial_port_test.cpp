@@ -176,15 +176,15 @@ private slots:
         Pty pty;
         PortMap map(pty.Path());
         SerialPort port;
-        port.InputLen = 1;
-        port.RThreshold = 1;
+        port.InputChunk = 1;
+        port.ReceiveThreshold = 1;
         QVERIFY(!port.SetPortOpen(true));
 
         Bytes got;
         int events = 0;
         Waiter waiter;
         const Bytes sent{0x00, 0x11, 0xFF, 0x0D, 0x0A, 0x13, 0x11, 0x7F};
-        port.OnComm = [&] {
+        port.OnPortEvent = [&] {
             ++events;
             QCOMPARE(port.CommEvent(), pelmora::kComEvReceive);
             const Bytes one = port.Input();
@@ -227,7 +227,7 @@ private slots:
         const qint64 answered = clock.elapsed();
         QCOMPARE(pty.received, WithCrc(request));
         QCOMPARE(engine.RxBuffer, answer);
-        QCOMPARE(engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(engine.LinkState, QStringLiteral("CRC CORRECT"));
         QVERIFY2(answered >= 200 && answered < 5000, qPrintable(QString::number(answered)));
 
         pty.onData = nullptr;
@@ -238,7 +238,7 @@ private slots:
         engine.SendFrame(request);
         const qint64 silent = clock.elapsed();
         QVERIFY(engine.RxBuffer.empty());
-        QCOMPARE(engine.Label4, QStringLiteral("CRC WRONG"));
+        QCOMPARE(engine.LinkState, QStringLiteral("CRC WRONG"));
         QVERIFY2(silent >= 74 && silent < 2000, qPrintable(QString::number(silent)));
     }
 

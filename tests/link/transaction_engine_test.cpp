@@ -75,7 +75,7 @@ private slots:
         rig.engine.SendFrame(request);
         rig.engine.SendFrame({0x00, 0xFF, 0x0A});
 
-        QCOMPARE(rig.engine.Text1, QStringLiteral("1,3,0,0,0,8,44,C,* 0,FF,A,B0,37,* "));
+        QCOMPARE(rig.engine.TransmitTrace, QStringLiteral("1,3,0,0,0,8,44,C,* 0,FF,A,B0,37,* "));
         QCOMPARE(request, kReadRequest);
         QCOMPARE(rig.peer.frames.at(0).frame, WithCrc(kReadRequest));
         QCOMPARE(changes.front(), pelmora::EngineChange::TransmitTrace);
@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(rig.clock.Now(), endsAt);
         QVERIFY(rig.engine.ResponseDone);
         QCOMPARE(rig.engine.RxBuffer, response);
-        QCOMPARE(rig.engine.Label4, linkState);
-        QVERIFY(rig.engine.text2.endsWith(QStringLiteral("* ")));
+        QCOMPARE(rig.engine.LinkState, linkState);
+        QVERIFY(rig.engine.ReceiveTrace.endsWith(QStringLiteral("* ")));
     }
 
     // With the option on, a whole checked answer of the expected length, or a whole exception
@@ -214,8 +214,8 @@ private slots:
 
         rig.clock.RunAll();
         QCOMPARE(rig.engine.RxBuffer, (Bytes{0x01, 0x03, 0x04, 0x00}));
-        QCOMPARE(rig.engine.text2, QStringLiteral("1,3,* 4,0,* "));
-        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC WRONG"));
+        QCOMPARE(rig.engine.ReceiveTrace, QStringLiteral("1,3,* 4,0,* "));
+        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC WRONG"));
         QVERIFY(rig.engine.ResponseDone);
 
         // Stray bytes still on their way when the next request goes out join its response.
@@ -231,7 +231,7 @@ private slots:
         rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 5); };
         rig.engine.SendFrame(kReadRequest);
         QCOMPARE(rig.engine.RxBuffer, kAnswer);
-        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
     }
 
     // The program is held up while the answer comes: the bytes wait in the system when the timer
@@ -243,7 +243,7 @@ private slots:
         rig.engine.SendFrame(kReadRequest);
         QCOMPARE(rig.engine.RxBuffer, kAnswer);
         QCOMPARE(rig.clock.Now(), 74 + 20);
-        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
     }
 
     void receiveTraceTrimming_data() {
@@ -263,14 +263,14 @@ private slots:
         QString trace;
         for (int i = 0; i < before; ++i)
             trace += QChar(u'a' + i % 26);
-        rig.engine.text2 = trace;
+        rig.engine.ReceiveTrace = trace;
 
         rig.engine.TraceReceivedByte(0xFF);
 
-        QCOMPARE(rig.engine.text2.size(), after);
+        QCOMPARE(rig.engine.ReceiveTrace.size(), after);
         QCOMPARE(rig.engine.ReceiveTraceLength, measured);
-        QVERIFY(rig.engine.text2.endsWith(QStringLiteral("FF,")));
-        QVERIFY(trace.endsWith(rig.engine.text2.chopped(3)));
+        QVERIFY(rig.engine.ReceiveTrace.endsWith(QStringLiteral("FF,")));
+        QVERIFY(trace.endsWith(rig.engine.ReceiveTrace.chopped(3)));
     }
 
     void traceHex_data() {

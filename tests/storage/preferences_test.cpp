@@ -30,7 +30,7 @@ TEST_F(Preferences, FirstRunGivesTheDefaults) {
     EXPECT_EQ(m.CommPortNo, 1);
     EXPECT_EQ(m.SlaveNo, 0);
     EXPECT_EQ(m.WindowCount, 12);
-    EXPECT_EQ(m.ShowCommSetting, 0);
+    EXPECT_FALSE(m.ShowCommSetting);
     EXPECT_EQ(m.GlobalSet, 0);
     EXPECT_EQ(m.FormTop, 0);
     EXPECT_EQ(m.FormLeft, 0);
@@ -86,12 +86,12 @@ TEST_F(Preferences, SerialChecks) {
             EXPECT_EQ(m.CommSettings, c.settings) << what;
             EXPECT_EQ(m.CommPortNo, c.port) << what;
             EXPECT_EQ(m.SlaveNo, c.slave) << what;
-            EXPECT_EQ(m.ShowCommSetting, -1) << what;
+            EXPECT_TRUE(m.ShowCommSetting) << what;
         } else {
             EXPECT_EQ(m.CommSettings, "19200,e,8,1") << what;
             EXPECT_EQ(m.CommPortNo, 1) << what;
             EXPECT_EQ(m.SlaveNo, 0) << what;
-            EXPECT_EQ(m.ShowCommSetting, 0) << what;
+            EXPECT_FALSE(m.ShowCommSetting) << what;
         }
         EXPECT_EQ(m.WindowCount, 12) << what;
         EXPECT_EQ(m.GlobalSet, 1) << what;
@@ -126,7 +126,7 @@ TEST_F(Preferences, SaveWritesEightValuesInOrderAndLoadsBack) {
     m.CommPortNo = 4;
     m.SlaveNo = 200;
     m.WindowCount = 32;
-    m.ShowCommSetting = -1;
+    m.ShowCommSetting = true;
     m.GlobalSet = 0;
     SavePreferences(m, true, 1234.5, 1235.5);
     SetRunStatus(1);
@@ -146,7 +146,7 @@ TEST_F(Preferences, SaveWritesEightValuesInOrderAndLoadsBack) {
     EXPECT_EQ(back.CommPortNo, 4);
     EXPECT_EQ(back.SlaveNo, 200);
     EXPECT_EQ(back.WindowCount, 12);
-    EXPECT_EQ(back.ShowCommSetting, -1);
+    EXPECT_TRUE(back.ShowCommSetting);
     EXPECT_EQ(back.GlobalSet, 1);
     EXPECT_EQ(back.FormTop, 1234);
     EXPECT_EQ(back.FormLeft, 1236);

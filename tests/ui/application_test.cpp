@@ -58,7 +58,7 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
 
-        const Form1& form = *app.Form;
+        const MainWindow& form = *app.Form;
         const QRect screen = form.screen()->geometry();
         // The title bar and border come on top of the client area and the menu bar.
         QVERIFY(form.frameGeometry().height() > form.Client->height() + form.menuBar()->height());

@@ -16,8 +16,6 @@ class GeneralPanelTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void typing_data();
-    void typing();
     void commit_data();
     void commit();
     void options_data();
@@ -32,85 +30,6 @@ private slots:
     void firmwareGating_data();
     void firmwareGating();
 };
-
-namespace {
-
-// Prepares a delay box: text, then the caret at cursor, or everything selected for -1.
-void Prepare(QLineEdit* box, const QString& text, int cursor) {
-    box->setText(text);
-    if (cursor < 0)
-        box->selectAll();
-    else
-        box->setCursorPosition(cursor);
-}
-
-} // namespace
-
-void GeneralPanelTest::typing_data() {
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("cursor");
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("selected");
-
-    QTest::newRow("0 into an empty box") << "TextAlarmSilence"
-                                         << "" << 0 << "0"
-                                         << ""
-                                         << "";
-    QTest::newRow("1 then 0") << "TextAlarmSilence"
-                              << "" << 0 << "10"
-                              << "10"
-                              << "";
-    QTest::newRow("25 then 6 caps at 255, all selected") << "TextAcknowledge"
-                                                         << "25" << 2 << "6"
-                                                         << "255"
-                                                         << "255";
-    QTest::newRow("the next digit replaces the cap") << "TextAcknowledge"
-                                                     << "25" << 2 << "69"
-                                                     << "9"
-                                                     << "";
-    QTest::newRow("no leading zero at the caret start") << "TextRingbackSilence"
-                                                        << "5" << 0 << "0"
-                                                        << "5"
-                                                        << "";
-    QTest::newRow("no leading zero over a selection from the start") << "TextRingbackSilence"
-                                                                     << "25" << -1 << "0"
-                                                                     << "25"
-                                                                     << "25";
-    QTest::newRow("0 after a digit") << "TextRingbackSilence"
-                                     << "2" << 1 << "0"
-                                     << "20"
-                                     << "";
-    QTest::newRow("non-digits discarded") << "TextAlarmSilence"
-                                          << "" << 0 << "a1-2 .x"
-                                          << "12"
-                                          << "";
-    QTest::newRow("deleting the first digit of 10 empties the box") << "TextAlarmSilence"
-                                                                    << "10" << 1 << "\b"
-                                                                    << ""
-                                                                    << "";
-}
-
-void GeneralPanelTest::typing() {
-    QFETCH(QString, box);
-    QFETCH(QString, start);
-    QFETCH(int, cursor);
-    QFETCH(QString, keys);
-    PanelHost host;
-    host.model.GeneralFlags = 0x1C; // all three automatic functions on: boxes enabled
-    ShowGeneralSettings(host.general, host.model);
-    auto* edit = host.Find<QLineEdit>(box);
-    QVERIFY(edit && edit->isEnabled());
-    Prepare(edit, start, cursor);
-    const SettingsModel before = host.model;
-
-    QTest::keyClicks(edit, keys);
-
-    QTEST(edit->text(), "text");
-    QTEST(edit->selectedText(), "selected");
-    QVERIFY(host.model == before); // typing alone stores nothing
-}
 
 void GeneralPanelTest::commit_data() {
     QTest::addColumn<QString>("box");

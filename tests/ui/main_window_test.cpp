@@ -2,6 +2,7 @@
 
 #include "link/annunciator_io.h"
 #include "ui/busy_lock.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -55,14 +56,14 @@ const char* const kLockedByName[] = {"OptionBuzzer(0)",
 const char* const kLeftAlone[] = {"OptionSleepIn(0)", "OptionSleepIn(1)", "OptionOpSleep(0)",
                                   "OptionOpSleep(1)", "Status",           "LabelCommSet"};
 
-template <class W = QWidget> W* Named(const Form1& form, const char* name) {
+template <class W = QWidget> W* Named(const MainWindow& form, const char* name) {
     W* w = form.findChild<W*>(QString::fromLatin1(name));
     if (!w)
         qFatal("no control %s", name);
     return w;
 }
 
-void Select(const Form1& form, const char* name) {
+void Select(const MainWindow& form, const char* name) {
     Named<QRadioButton>(form, name)->setChecked(true);
 }
 
@@ -73,7 +74,7 @@ class MainWindowTest : public QObject {
 private slots:
     void windowItself() {
         SettingsModel model;
-        Form1 form(model);
+        MainWindow form(model);
         QCOMPARE(form.windowTitle(), QStringLiteral("Pelmora 1.1"));
         QVERIFY(form.isHidden());
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -86,13 +87,13 @@ private slots:
         QCOMPARE(form.CommandSend->geometry(), QRect(TwipsToPixels(9360), TwipsToPixels(6840),
                                                      TwipsToPixels(1650), TwipsToPixels(375)));
         form.Load();
-        for (QWidget* hidden :
-             {static_cast<QWidget*>(form.Text1), static_cast<QWidget*>(form.text2),
-              static_cast<QWidget*>(form.Label4)})
+        for (QWidget* hidden : {static_cast<QWidget*>(form.TransmitTraceBox),
+                                static_cast<QWidget*>(form.ReceiveTraceBox),
+                                static_cast<QWidget*>(form.LinkStateLabel)})
             QVERIFY(!hidden->isVisible());
         form.ShowLinkDiagnostics("1,3,*", "1,3,2,*", "CRC CORRECT");
-        QCOMPARE(form.text2->toPlainText(), QStringLiteral("1,3,2,*"));
-        QCOMPARE(form.Label4->text(), QStringLiteral("CRC CORRECT"));
+        QCOMPARE(form.ReceiveTraceBox->toPlainText(), QStringLiteral("1,3,2,*"));
+        QCOMPARE(form.LinkStateLabel->text(), QStringLiteral("CRC CORRECT"));
     }
 
     void menuBar_data() {
@@ -126,7 +127,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QStringList, items);
         SettingsModel model;
-        Form1 form(model);
+        MainWindow form(model);
         auto* m = form.findChild<QMenu*>(menu);
         QVERIFY(m);
         QCOMPARE(m->title(), title);
@@ -167,7 +168,7 @@ private slots:
         QFETCH(bool, locked);
         SettingsModel model;
         model.WindowCount = 12;
-        Form1 form(model);
+        MainWindow form(model);
         LayOutPointPanel(form.Points, model.WindowCount, false, 1);
         Named<QCheckBox>(form, "CheckSetAll")->setChecked(setAll);
         Select(form, buzzerOff ? "OptionBuzzer(0)" : "OptionBuzzer(1)");
@@ -184,7 +185,7 @@ private slots:
             for (int i = 0; i < 12; ++i)
                 QVERIFY(!form.Points.CommandWindow[i]->isEnabled());
             QVERIFY(!form.MFile->menuAction()->isEnabled());
-            QVERIFY(!form.MPort->menuAction()->isEnabled());
+            QVERIFY(!form.MTools->menuAction()->isEnabled());
             for (const char* name : kLeftAlone)
                 QCOMPARE(Named(form, name)->isEnabled(), qstrcmp(name, "OptionSleepIn(0)") != 0);
         }
@@ -202,7 +203,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             QCOMPARE(form.Points.CommandWindow[i]->isEnabled(), !setAll);
         QVERIFY(form.MFile->menuAction()->isEnabled());
-        QVERIFY(form.MPort->menuAction()->isEnabled());
+        QVERIFY(form.MTools->menuAction()->isEnabled());
         QVERIFY(!Named(form, "OptionSleepIn(0)")->isEnabled());
         QCOMPARE(form.focusWidget(),
                  Named(form, buzzerOff ? "OptionBuzzer(0)" : "OptionBuzzer(1)"));
@@ -213,7 +214,7 @@ private slots:
         model.WindowCount = 16;
         ApplyFallbackSettings(model);
         model.PointConfig[14] = 117;
-        Form1 form(model);
+        MainWindow form(model);
         int frameClicks = 0;
         form.OnFrameDoubleClick = [&] { ++frameClicks; };
         form.FillLists();
@@ -257,7 +258,7 @@ private slots:
 
     void statusLine() {
         SettingsModel model;
-        Form1 form(model);
+        MainWindow form(model);
         SetStatus(form, kStatusStartReadFailed, StatusColour::Red);
         QCOMPARE(form.Status->text(), QString::fromLatin1(kStatusStartReadFailed));
         QCOMPARE(form.Status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -278,7 +279,7 @@ private slots:
         QCOMPARE(p.linesRight, 11000);
 
         SettingsModel model;
-        Form1 form(model);
+        MainWindow form(model);
         form.Load();
         const int w = form.Client->width();
         const int h = form.Client->height();
@@ -312,7 +313,7 @@ private slots:
 
     void windowEvents() {
         SettingsModel model;
-        Form1 form(model);
+        MainWindow form(model);
         int loads = 0, activations = 0, unloads = 0, commSet = 0;
         form.OnLoad = [&] { ++loads; };
         form.OnActivate = [&] { ++activations; };

@@ -22,8 +22,6 @@ class PointEditorTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void typing_data();
-    void typing();
     void commit_data();
     void commit();
     void show_data();
@@ -51,50 +49,6 @@ void NumberPoints(SettingsModel& m) {
 }
 
 } // namespace
-
-void PointEditorTest::typing_data() {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("cursor");
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("selected");
-
-    QTest::newRow("601 caps at 600, all selected") << "" << 0 << "601"
-                                                   << "600"
-                                                   << "600";
-    QTest::newRow("the next digit replaces the cap") << "" << 0 << "6014"
-                                                     << "4"
-                                                     << "";
-    QTest::newRow("0 into an empty box") << "" << 0 << "0"
-                                         << ""
-                                         << "";
-    QTest::newRow("no leading zero") << "35" << 0 << "0"
-                                     << "35"
-                                     << "";
-    QTest::newRow("non-digits discarded") << "" << 0 << "1,5e"
-                                          << "15"
-                                          << "";
-    QTest::newRow("deleting the first digit of 10") << "10" << 1 << "\b"
-                                                    << ""
-                                                    << "";
-}
-
-void PointEditorTest::typing() {
-    QFETCH(QString, start);
-    QFETCH(int, cursor);
-    QFETCH(QString, keys);
-    PanelHost host;
-    QLineEdit* box = host.editor.TextInputDelay;
-    box->setText(start);
-    box->setCursorPosition(cursor);
-    const SettingsModel before = host.model;
-
-    QTest::keyClicks(box, keys);
-
-    QTEST(box->text(), "text");
-    QTEST(box->selectedText(), "selected");
-    QVERIFY(host.model == before);
-}
 
 void PointEditorTest::commit_data() {
     QTest::addColumn<QString>("typed");

@@ -51,14 +51,14 @@ class PortControlTest : public QObject {
         }
     };
 
-    static QStringList Enabled(const ConfigScrn& d) {
+    static QStringList Enabled(const CommSettingsDialog& d) {
         QStringList out;
         for (int n = 1; n <= 8; ++n)
             if (d.ComPort[static_cast<std::size_t>(n)]->isEnabled())
                 out << QString::number(n);
         return out;
     }
-    static QStringList Checked(const ConfigScrn& d) {
+    static QStringList Checked(const CommSettingsDialog& d) {
         QStringList out;
         for (QRadioButton* o : d.findChildren<QRadioButton*>())
             if (o->isChecked())
@@ -149,11 +149,11 @@ private slots:
         ToggleShowCommSettings(r.pc);
         QVERIFY(!r.MShowComm.isChecked());
         QVERIFY(r.LabelCommSet.isHidden());
-        QCOMPARE(r.model.ShowCommSetting, kFalse);
+        QCOMPARE(r.model.ShowCommSetting, false);
         ToggleShowCommSettings(r.pc);
         QVERIFY(r.MShowComm.isChecked());
         QVERIFY(!r.LabelCommSet.isHidden());
-        QCOMPARE(r.model.ShowCommSetting, kTrue);
+        QCOMPARE(r.model.ShowCommSetting, true);
         QCOMPARE(r.saves, 2);
     }
 
@@ -168,7 +168,7 @@ private slots:
         r.port.existing = {1, 3};
         r.port.port = 3;
         r.port.open = wasOpen;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         QCOMPARE(Enabled(d), (QStringList{"1", "3"}));
         QCOMPARE(r.port.port, 3);
         QCOMPARE(r.port.open, wasOpen);
@@ -197,7 +197,7 @@ private slots:
             acm.description = QStringLiteral("Pelmora Sim");
             return std::vector<SystemPort>{usb, acm};
         };
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         SetPortPathResolver(nullptr);
         const QStringList expected{"/dev/ttyUSB0 (FT232R USB UART)", "/dev/ttyACM0 (Pelmora Sim)",
                                    "rtu-tcp://127.0.0.1:4001", "/dev/ttyUSB3"};
@@ -210,7 +210,7 @@ private slots:
         Rig r;
         r.port.existing = {2, 6};
         r.port.port = 5;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         QVERIFY(d.ComPort[2]->isChecked());
         QCOMPARE(r.port.port, 2);
         QCOMPARE(d.ChosenPort, 2);
@@ -235,14 +235,14 @@ private slots:
         QFETCH(bool, stop2Enabled);
         Rig r;
         r.port.settings = settings;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         QCOMPARE(Checked(d), checked);
         QCOMPARE(d.Stop2->isEnabled(), stop2Enabled);
     }
 
     void optionCaptionsFitAtTheirPlaces() {
         Rig r;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.show();
         for (QRadioButton* o : d.findChildren<QRadioButton*>()) {
             QVERIFY2(o->sizeHint().width() <= o->width(), qPrintable(o->objectName()));
@@ -257,7 +257,7 @@ private slots:
     void parityRulesForStopBits() {
         Rig r;
         r.port.settings = QStringLiteral("9600,n,8,2");
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.show();
         QTest::mouseClick(d.OddParity, Qt::LeftButton);
         QVERIFY(d.Stop1->isChecked());
@@ -290,7 +290,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, allSelected);
         Rig r;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.TextAddress->setText(start);
         d.TextAddress->setCursorPosition(static_cast<int>(start.size()));
         d.TextAddress->deselect();
@@ -301,7 +301,7 @@ private slots:
 
     void emptyAddressBecomesZeroWhenLeft() {
         Rig r;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.TextAddress->setFocus();
@@ -313,7 +313,7 @@ private slots:
     void okWithoutChangesAppliesAndSaves() {
         Rig r;
         r.port.open = true;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.TextAddress->setText(QStringLiteral("42"));
         d.Ok();
         QCOMPARE(r.port.settingsGiven, (std::vector<QString>{QStringLiteral("19200,E,,1")}));
@@ -326,7 +326,7 @@ private slots:
 
     void okMovesThePortAndOpensIt() {
         Rig r;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.Select(d.ComPort[4]);
         d.Select(d.Baud[5]);
         d.Select(d.NoParity);
@@ -344,7 +344,7 @@ private slots:
         Rig r;
         r.port.heldElsewhere = {2};
         r.port.open = true;
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.Select(d.ComPort[2]);
         d.Ok();
         QCOMPARE(r.dialogs.boxes.size(), std::size_t{1});
@@ -361,7 +361,7 @@ private slots:
     void okWithRefusedSettingsStoresNothing() {
         Rig r;
         r.port.settings = QStringLiteral("14400,n,8,1"); // no baud option fits
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.TextAddress->setText(QStringLiteral("9"));
         d.Ok();
         QCOMPARE(r.dialogs.boxes.size(), std::size_t{1});
@@ -375,7 +375,7 @@ private slots:
         Rig r;
         r.port.port = 2;
         r.port.settings = QStringLiteral("9600,n,8,1");
-        ConfigScrn d(r.pc);
+        CommSettingsDialog d(r.pc);
         d.Select(d.Baud[0]);
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(d.result(), int(QDialog::Rejected));

@@ -51,7 +51,7 @@ class UnsavedEditsTest : public QObject {
     }
 
     // Types into the input delay box as the user does; the box keeps the focus.
-    static void TypeInputDelay(Form1& form, const QString& text) {
+    static void TypeInputDelay(MainWindow& form, const QString& text) {
         form.Editor.TextInputDelay->setFocus();
         QTest::keyClick(form.Editor.TextInputDelay, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(form.Editor.TextInputDelay, text);
@@ -86,7 +86,7 @@ private slots:
     void onlyRealEditsMarkTheTitle() {
         Application app;
         Start(app);
-        Form1& form = *app.Form;
+        MainWindow& form = *app.Form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Pelmora 1.1"));
 
         form.Editor.TextInputDelay->setFocus();
@@ -136,7 +136,7 @@ private slots:
         QFETCH(MsgResult, answer);
         Application app;
         Start(app);
-        Form1& form = *app.Form;
+        MainWindow& form = *app.Form;
         const QString load = WriteSettingsFile(QStringLiteral("load.dat"), 12);
         const QString saved = config_->filePath(QStringLiteral("saved.dat"));
         TypeInputDelay(form, QStringLiteral("45"));
@@ -173,7 +173,7 @@ private slots:
     void readAndExitAskToo() {
         Application app;
         Start(app);
-        Form1& form = *app.Form;
+        MainWindow& form = *app.Form;
         TypeInputDelay(form, QStringLiteral("45"));
         // Cancel: no read starts (a read would report the missing port), the window stays.
         dialogs_->answers = {MsgResult::Cancel};

@@ -52,7 +52,7 @@ void WritePreviousRun() {
     m.CommPortNo = 3;
     m.SlaveNo = 255;
     m.WindowCount = 24;
-    m.ShowCommSetting = -1;
+    m.ShowCommSetting = true;
     SavePreferences(m, true, -1440, 2880.5, 1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(WindowsRegistry, AnotherProcessReadsWhatOneWrote) {
     EXPECT_EQ(m.CommPortNo, 3);
     EXPECT_EQ(m.SlaveNo, 255);
     EXPECT_EQ(m.WindowCount, 12);
-    EXPECT_EQ(m.ShowCommSetting, -1);
+    EXPECT_TRUE(m.ShowCommSetting);
     EXPECT_EQ(m.GlobalSet, 1);
     EXPECT_EQ(m.FormTop, -1440);
     EXPECT_EQ(m.FormLeft, 2880);

@@ -19,8 +19,8 @@ namespace {
 // The port, the engine and the procedures' hooks, as pelmora-cli puts them together.
 struct Rig {
     Rig(int com, const QString& settings) : engine(port, timer) {
-        port.RThreshold = 1;
-        port.InputLen = 0;
+        port.ReceiveThreshold = 1;
+        port.InputChunk = 0;
         (void)port.SetCommPort(com);
         (void)port.SetSettings(settings);
         engine.Baud = pelmora::BaudOfSettings(settings.toStdString());
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(!rig.port.SetPortOpen(true));
         const pelmora::Bytes request{0x01, 0x03, 0x11, 0x00, 0x00, 0x05};
         rig.engine.SendFrame(request);
-        QCOMPARE(rig.engine.Label4, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
         QCOMPARE(rig.engine.RxBuffer.size(), std::size_t{15});
         QCOMPARE(rig.engine.RxBuffer[0], std::uint8_t{0x01});
     }

@@ -1,0 +1,55 @@
+#include "ui/status_line.h"
+
+#include "ui/connection_summary.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace pelmora::ui {
+
+void SetStatus(MainWindow& form, const QString& text, StatusColour colour) {
+    QPalette pal = form.Status->palette();
+    pal.setColor(QPalette::WindowText,
+                 colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
+    form.Status->setPalette(pal);
+    form.Status->setText(text);
+}
+
+void SetStatusText(MainWindow& form, const QString& text) {
+    form.Status->setText(text);
+}
+
+BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,
+                                   int commSetHeight) {
+    BottomLinePlacement p;
+    p.statusTop = top + height - statusHeight - 40;
+    p.statusLeft = left + 40;
+    p.statusWidth = width - 100;
+    p.commSetTop = p.statusTop - commSetHeight;
+    p.commSetLeft = left + 40;
+    p.linesRight = width;
+    return p;
+}
+
+void ApplyResizeRule(MainWindow& form) {
+    if (form.isMinimized())
+        return;
+    const int statusHeight = PixelsToTwips(form.Status->height());
+    const int commSetHeight = PixelsToTwips(form.LabelCommSet->height());
+    const BottomLinePlacement p =
+        BottomLinesFor(0, 0, PixelsToTwips(form.Client->width()),
+                       PixelsToTwips(form.Client->height()), statusHeight, commSetHeight);
+    PlaceTwips(form.Status, p.statusLeft, p.statusTop, std::max(p.statusWidth, 0), statusHeight);
+    PlaceTwips(form.LabelCommSet, p.commSetLeft, p.commSetTop,
+               PixelsToTwips(form.LabelCommSet->width()), commSetHeight);
+    FitConnectionSummary(form);
+    // The lines keep their pixel rows and thickness; only their right ends move.
+    form.Line1->setGeometry(0, form.Line1->y(), TwipsToPixels(p.linesRight), form.Line1->height());
+    form.Line2->setGeometry(0, form.Line2->y(), TwipsToPixels(p.linesRight), form.Line2->height());
+}
+
+} // namespace pelmora::ui
