@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/bus_scan.h"
+#include "cli/whole_number.h"
 #include "link/network_address.h"
 
 #include <QCommandLineParser>
@@ -8,20 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace pelmora {
 
 namespace {
-
-std::optional<int> Number(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end)
-        return std::nullopt;
-    return value;
-}
 
 std::optional<CliCommand> CommandOf(const std::string& word) {
     if (word == "read")
@@ -178,7 +169,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         return Fail(error, "--port needs COM1 to COM8 or a device path");
     if (parser.isSet(timeout)) {
         const std::string value = text(timeout);
-        const std::optional<int> n = Number(value);
+        const std::optional<int> n = WholeNumber(value);
         if (!n || *n < 0 || *n > kMaxNetworkTimeout)
             return Fail(error, "--timeout needs milliseconds from 0 to " +
                                    std::to_string(kMaxNetworkTimeout) + ", not \"" + value + "\"");
@@ -186,7 +177,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     }
     if (parser.isSet(slave)) {
         const std::string value = text(slave);
-        const std::optional<int> n = Number(value);
+        const std::optional<int> n = WholeNumber(value);
         if (!n || *n < 0 || *n > 255)
             return Fail(error, "--slave needs an address from 0 to 255, not \"" + value + "\"");
         out.slave = n;
