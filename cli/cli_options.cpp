@@ -88,6 +88,46 @@ bool ParsePortMap(const QStringList& maps, const QStringList& unmaps,
     return true;
 }
 
+// The command and its arguments, and what the command's row says of the options given.
+bool TakeCommand(std::vector<std::string> positional, CliOptionSet given, CliOptions& out,
+                 std::string& error) {
+    if (positional.empty())
+        return Fail(error, "no command given");
+    const CliCommandRow* const row = CliCommandNamed(positional.front());
+    if (!row)
+        return Fail(error, "unknown command \"" + positional.front() + "\"");
+    out.command = row->command;
+    positional.erase(positional.begin());
+    if (positional.size() > row->arguments)
+        return Fail(error, "too many arguments");
+    if (positional.size() < row->arguments && row->argumentsMissing)
+        return Fail(error, row->argumentsMissing);
+    if (row->siteArgument && !positional.empty())
+        out.site = positional.front();
+    else
+        out.files = positional;
+    if (const CliOptionSet refused = given.Without(row->options); !refused.Empty())
+        return Fail(error, CliRefusalOf(*row, refused));
+    if (row->check) {
+        if (std::string wrong = row->check(out, given); !wrong.empty())
+            return Fail(error, wrong);
+    }
+    return true;
+}
+
+// A port as --port gives it: a network port, COM1 to COM8, a device path, or none.
+bool CheckPort(const std::string& port, std::string& error) {
+    if (IsNetworkPortText(port)) {
+        std::string why;
+        if (!ParseNetworkAddress(port, &why))
+            return Fail(error, "--port: " + why);
+        return true;
+    }
+    if (!port.empty() && port.find('/') == std::string::npos && !ComPortNumber(port))
+        return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + port + "\"");
+    return true;
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const std::string& port) {
@@ -195,36 +235,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     std::vector<std::string> positional;
     for (const QString& arg : parser.positionalArguments())
         positional.push_back(QFile::encodeName(arg).toStdString());
-    if (positional.empty())
-        return Fail(error, "no command given");
-    const CliCommandRow* const row = CliCommandNamed(positional.front());
-    if (!row)
-        return Fail(error, "unknown command \"" + positional.front() + "\"");
-    out.command = row->command;
-    positional.erase(positional.begin());
-    if (positional.size() > row->arguments)
-        return Fail(error, "too many arguments");
-    if (positional.size() < row->arguments && row->argumentsMissing)
-        return Fail(error, row->argumentsMissing);
-    if (row->siteArgument && !positional.empty())
-        out.site = positional.front();
-    else
-        out.files = positional;
-    if (const CliOptionSet refused = given.Without(row->options); !refused.Empty())
-        return Fail(error, CliRefusalOf(*row, refused));
-    if (row->check) {
-        if (std::string wrong = row->check(out, given); !wrong.empty())
-            return Fail(error, wrong);
-    }
-    if (IsNetworkPortText(out.port)) {
-        std::string why;
-        if (!ParseNetworkAddress(out.port, &why))
-            return Fail(error, "--port: " + why);
-        return true;
-    }
-    if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
-        return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + out.port + "\"");
-    return true;
+    return TakeCommand(positional, given, out, error) && CheckPort(out.port, error);
 }
 
 std::string CliUsage() {
