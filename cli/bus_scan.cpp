@@ -1,5 +1,6 @@
 #include "cli/bus_scan.h"
 
+#include "cli/whole_number.h"
 #include "link/answer_silence.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -19,10 +19,8 @@ namespace pelmora {
 namespace {
 
 std::optional<int> Address(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end || value < 0 || value > 255)
+    const std::optional<int> value = WholeNumber(text);
+    if (!value || *value < 0 || *value > 255)
         return std::nullopt;
     return value;
 }

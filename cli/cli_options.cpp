@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
-#include "cli/bus_scan.h"
+#include "cli/command_table.h"
+#include "cli/whole_number.h"
 #include "link/network_address.h"
 
 #include <QCommandLineParser>
@@ -8,43 +9,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <map>
 
 namespace pelmora {
 
 namespace {
 
-std::optional<int> Number(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<CliCommand> CommandOf(const std::string& word) {
-    if (word == "read")
-        return CliCommand::Read;
-    if (word == "write")
-        return CliCommand::Write;
-    if (word == "show")
-        return CliCommand::Show;
-    if (word == "diff")
-        return CliCommand::Diff;
-    if (word == "ports")
-        return CliCommand::Ports;
-    if (word == "scan")
-        return CliCommand::Scan;
-    if (word == "backup")
-        return CliCommand::Backup;
-    if (word == "drift")
-        return CliCommand::Drift;
+std::optional<ReportFormat> FormatNamed(const std::string& name) {
+    static const std::pair<const char*, ReportFormat> formats[] = {
+        {"text", ReportFormat::Text}, {"csv", ReportFormat::Csv}, {"html", ReportFormat::Html},
+        {"json", ReportFormat::Json}, {"pdf", ReportFormat::Pdf},
+    };
+    for (const auto& [each, format] : formats)
+        if (name == each)
+            return format;
     return std::nullopt;
-}
-
-std::string CommandName(CliCommand command) {
-    return command == CliCommand::Backup ? "backup" : "drift";
 }
 
 bool Fail(std::string& error, const std::string& message) {
@@ -109,6 +88,46 @@ bool ParsePortMap(const QStringList& maps, const QStringList& unmaps,
     return true;
 }
 
+// The command and its arguments, and what the command's row says of the options given.
+bool TakeCommand(std::vector<std::string> positional, CliOptionSet given, CliOptions& out,
+                 std::string& error) {
+    if (positional.empty())
+        return Fail(error, "no command given");
+    const CliCommandRow* const row = CliCommandNamed(positional.front());
+    if (!row)
+        return Fail(error, "unknown command \"" + positional.front() + "\"");
+    out.command = row->command;
+    positional.erase(positional.begin());
+    if (positional.size() > row->arguments)
+        return Fail(error, "too many arguments");
+    if (positional.size() < row->arguments && row->argumentsMissing)
+        return Fail(error, row->argumentsMissing);
+    if (row->siteArgument && !positional.empty())
+        out.site = positional.front();
+    else
+        out.files = positional;
+    if (const CliOptionSet refused = given.Without(row->options); !refused.Empty())
+        return Fail(error, CliRefusalOf(*row, refused));
+    if (row->check) {
+        if (std::string wrong = row->check(out, given); !wrong.empty())
+            return Fail(error, wrong);
+    }
+    return true;
+}
+
+// A port as --port gives it: a network port, COM1 to COM8, a device path, or none.
+bool CheckPort(const std::string& port, std::string& error) {
+    if (IsNetworkPortText(port)) {
+        std::string why;
+        if (!ParseNetworkAddress(port, &why))
+            return Fail(error, "--port: " + why);
+        return true;
+    }
+    if (!port.empty() && port.find('/') == std::string::npos && !ComPortNumber(port))
+        return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + port + "\"");
+    return true;
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const std::string& port) {
@@ -129,22 +148,26 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     const QCommandLineOption version("version");
     const QCommandLineOption verbose(Names{"v", "verbose"});
     const QCommandLineOption quiet(Names{"q", "quiet"});
-    const QCommandLineOption verify("verify");
-    const QCommandLineOption sweep("sweep");
-    const QCommandLineOption slaves("slaves", {}, "RANGE");
-    const QCommandLineOption port("port", {}, "PORT");
-    const QCommandLineOption settings("settings", {}, "S");
-    const QCommandLineOption slave("slave", {}, "N");
-    const QCommandLineOption timeout("timeout", {}, "MS");
-    const QCommandLineOption output(Names{"o", "output"}, {}, "FILE");
-    const QCommandLineOption input(Names{"i", "input"}, {}, "FILE");
-    const QCommandLineOption format("format", {}, "FORMAT");
-    const QCommandLineOption map("map", {}, "COMn=PATH");
-    const QCommandLineOption unmap("unmap", {}, "COMn");
-    const QCommandLineOption against("against", {}, "DIR");
+    // The options that go with some commands only.
+    const std::map<CliOption, QCommandLineOption> options = {
+        {CliOption::Verify, QCommandLineOption("verify")},
+        {CliOption::Sweep, QCommandLineOption("sweep")},
+        {CliOption::Port, QCommandLineOption("port", {}, "PORT")},
+        {CliOption::Settings, QCommandLineOption("settings", {}, "S")},
+        {CliOption::Slave, QCommandLineOption("slave", {}, "N")},
+        {CliOption::Slaves, QCommandLineOption("slaves", {}, "RANGE")},
+        {CliOption::Timeout, QCommandLineOption("timeout", {}, "MS")},
+        {CliOption::Output, QCommandLineOption(Names{"o", "output"}, {}, "FILE")},
+        {CliOption::Input, QCommandLineOption(Names{"i", "input"}, {}, "FILE")},
+        {CliOption::Format, QCommandLineOption("format", {}, "FORMAT")},
+        {CliOption::Map, QCommandLineOption("map", {}, "COMn=PATH")},
+        {CliOption::Unmap, QCommandLineOption("unmap", {}, "COMn")},
+        {CliOption::Against, QCommandLineOption("against", {}, "DIR")},
+    };
     QCommandLineParser parser;
-    parser.addOptions({help, version, verbose, quiet, verify, sweep, port, settings, slave, slaves,
-                       timeout, output, input, format, map, unmap, against});
+    parser.addOptions({help, version, verbose, quiet});
+    for (const auto& [id, option] : options)
+        parser.addOption(option);
     QStringList list{QStringLiteral("pelmora-cli")};
     for (const std::string& arg : args)
         list << QFile::decodeName(QByteArray::fromStdString(arg));
@@ -159,55 +182,52 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             text[0] = text[0].toLower();
         return Fail(error, text.toStdString());
     }
-    const auto text = [&parser](const QCommandLineOption& option) {
-        return QFile::encodeName(parser.value(option)).toStdString();
+    CliOptionSet given;
+    for (const auto& [id, qt] : options)
+        if (parser.isSet(qt))
+            given.Add(id);
+    const auto text = [&](CliOption id) {
+        return QFile::encodeName(parser.value(options.at(id))).toStdString();
     };
     out.help = parser.isSet(help);
     out.version = parser.isSet(version);
     out.verbose = parser.isSet(verbose);
     out.quiet = parser.isSet(quiet);
-    out.verify = parser.isSet(verify);
-    out.sweep = parser.isSet(sweep);
-    out.slaves = text(slaves);
-    out.port = text(port);
-    out.settings = text(settings);
-    out.output = text(output);
-    out.input = text(input);
-    out.against = text(against);
-    if (parser.isSet(port) && out.port.empty())
+    out.verify = given.Has(CliOption::Verify);
+    out.sweep = given.Has(CliOption::Sweep);
+    out.slaves = text(CliOption::Slaves);
+    out.port = text(CliOption::Port);
+    out.settings = text(CliOption::Settings);
+    out.output = text(CliOption::Output);
+    out.input = text(CliOption::Input);
+    out.against = text(CliOption::Against);
+    if (given.Has(CliOption::Port) && out.port.empty())
         return Fail(error, "--port needs COM1 to COM8 or a device path");
-    if (parser.isSet(timeout)) {
-        const std::string value = text(timeout);
-        const std::optional<int> n = Number(value);
+    if (given.Has(CliOption::Timeout)) {
+        const std::string value = text(CliOption::Timeout);
+        const std::optional<int> n = WholeNumber(value);
         if (!n || *n < 0 || *n > kMaxNetworkTimeout)
             return Fail(error, "--timeout needs milliseconds from 0 to " +
                                    std::to_string(kMaxNetworkTimeout) + ", not \"" + value + "\"");
         out.timeout = n;
     }
-    if (parser.isSet(slave)) {
-        const std::string value = text(slave);
-        const std::optional<int> n = Number(value);
+    if (given.Has(CliOption::Slave)) {
+        const std::string value = text(CliOption::Slave);
+        const std::optional<int> n = WholeNumber(value);
         if (!n || *n < 0 || *n > 255)
             return Fail(error, "--slave needs an address from 0 to 255, not \"" + value + "\"");
         out.slave = n;
     }
-    if (parser.isSet(format)) {
-        const std::string value = text(format);
-        if (value == "text")
-            out.format = ReportFormat::Text;
-        else if (value == "csv")
-            out.format = ReportFormat::Csv;
-        else if (value == "html")
-            out.format = ReportFormat::Html;
-        else if (value == "json")
-            out.format = ReportFormat::Json;
-        else if (value == "pdf")
-            out.format = ReportFormat::Pdf;
-        else
+    if (given.Has(CliOption::Format)) {
+        const std::string value = text(CliOption::Format);
+        const std::optional<ReportFormat> format = FormatNamed(value);
+        if (!format)
             return Fail(error,
                         "--format needs text, csv, html, json or pdf, not \"" + value + "\"");
+        out.format = *format;
     }
-    if (!ParsePortMap(parser.values(map), parser.values(unmap), out.portMap, error))
+    if (!ParsePortMap(parser.values(options.at(CliOption::Map)),
+                      parser.values(options.at(CliOption::Unmap)), out.portMap, error))
         return false;
     if (out.help || out.version)
         return true;
@@ -215,144 +235,21 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     std::vector<std::string> positional;
     for (const QString& arg : parser.positionalArguments())
         positional.push_back(QFile::encodeName(arg).toStdString());
-    if (positional.empty())
-        return Fail(error, "no command given");
-    const std::optional<CliCommand> command = CommandOf(positional.front());
-    if (!command)
-        return Fail(error, "unknown command \"" + positional.front() + "\"");
-    out.command = *command;
-    positional.erase(positional.begin());
-    out.files = positional;
-
-    const bool scan = out.command == CliCommand::Scan;
-    const bool siteCommand = out.command == CliCommand::Backup || out.command == CliCommand::Drift;
-    const bool write = out.command == CliCommand::Write;
-    // A site file: backup's and drift's one argument, and write's to many panels.
-    if ((siteCommand || write) && !out.files.empty()) {
-        out.site = out.files.front();
-        out.files.erase(out.files.begin());
-        if (!out.files.empty())
-            return Fail(error, "too many arguments");
-        if (write &&
-            (parser.isSet(slaves) || !out.port.empty() || !out.settings.empty() || out.slave))
-            return Fail(error, "write to a site takes the ports and addresses from the site "
-                               "file, not --port, --settings, --slave or --slaves");
-    }
-    if (siteCommand) {
-        if (out.site.empty())
-            return Fail(error, CommandName(out.command) + " needs a site file");
-        if (!out.port.empty() || !out.settings.empty() || out.slave || parser.isSet(slaves))
-            return Fail(error, "the site file gives the ports, settings and addresses; " +
-                                   CommandName(out.command) +
-                                   " takes no --port, --settings, --slave or --slaves");
-        if (out.command == CliCommand::Backup && out.output.empty())
-            return Fail(error, "backup needs -o DIR, the folder for the saved files");
-        if (out.command == CliCommand::Drift && out.against.empty())
-            return Fail(error, "drift needs --against DIR, the folder of saved files");
-    }
-    if (out.command != CliCommand::Drift && parser.isSet(against))
-        return Fail(error, "--against goes with drift only");
-    const bool device = out.command == CliCommand::Read || write || scan || siteCommand;
-    const std::size_t filesWanted = out.command == CliCommand::Show   ? 1
-                                    : out.command == CliCommand::Diff ? 2
-                                                                      : 0;
-    if (out.files.size() != filesWanted)
-        return Fail(error, positional.size() > filesWanted
-                               ? "too many arguments"
-                               : (filesWanted == 2 ? "diff needs two settings files"
-                                                   : "show needs a settings file"));
-    if (!device && (!out.port.empty() || !out.settings.empty() || out.slave || out.timeout))
-        return Fail(error,
-                    "--port, --settings, --slave and --timeout go with read, write and scan only");
-    if (write && parser.isSet(slaves) && out.slave)
-        return Fail(error, "write takes --slave N or --slaves RANGE, not both");
-    if (write && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
-        return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"" +
-                               out.slaves + "\"");
-    if (!scan && !write && (parser.isSet(slaves) || out.sweep))
-        return Fail(error, "--slaves and --sweep go with scan only");
-    if (write && out.sweep)
-        return Fail(error, "--sweep goes with scan only");
-    if (scan && out.sweep && (!out.slave || parser.isSet(slaves) || !out.settings.empty()))
-        return Fail(error, "scan --sweep needs --slave N, and tries the settings itself");
-    if (scan && !out.sweep && out.slave)
-        return Fail(error, "scan takes --slaves RANGE (--slave goes with --sweep)");
-    if (scan && parser.isSet(slaves) && !ParseSlaveRange(out.slaves))
-        return Fail(error, "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" +
-                               out.slaves + "\"");
-    if (out.command != CliCommand::Read && out.command != CliCommand::Show &&
-        out.command != CliCommand::Backup && parser.isSet(output))
-        return Fail(error, "-o goes with read, show and backup only");
-    if (out.command != CliCommand::Write && (parser.isSet(input) || out.verify))
-        return Fail(error, "-i and --verify go with write only");
-    if (out.command == CliCommand::Read && out.output.empty())
-        return Fail(error, "read needs -o FILE.dat");
-    if (out.command == CliCommand::Write && out.input.empty())
-        return Fail(error, "write needs -i FILE.dat");
-    const bool diffFormat = out.format == ReportFormat::Text || out.format == ReportFormat::Json;
-    if (out.command == CliCommand::Diff && !diffFormat)
-        return Fail(error, "diff gives text or json only");
-    if (out.command != CliCommand::Ports && !out.portMap.empty())
-        return Fail(error, "--map and --unmap go with ports only");
-    if (scan && parser.isSet(format) && out.format != ReportFormat::Text &&
-        out.format != ReportFormat::Json)
-        return Fail(error, "scan gives text or json only");
-    if (out.command == CliCommand::Drift && !diffFormat)
-        return Fail(error, "drift gives text or json only");
-    if (out.command != CliCommand::Show && out.command != CliCommand::Diff && !scan &&
-        out.command != CliCommand::Drift && parser.isSet(format))
-        return Fail(error, "--format goes with show, diff, scan and drift only");
-    if (IsNetworkPortText(out.port)) {
-        std::string why;
-        if (!ParseNetworkAddress(out.port, &why))
-            return Fail(error, "--port: " + why);
-        return true;
-    }
-    if (!out.port.empty() && out.port.find('/') == std::string::npos && !ComPortNumber(out.port))
-        return Fail(error, "--port needs COM1 to COM8 or a device path, not \"" + out.port + "\"");
-    return true;
+    return TakeCommand(positional, given, out, error) && CheckPort(out.port, error);
 }
 
 std::string CliUsage() {
-    return R"(Usage: pelmora-cli COMMAND [OPTION]... [FILE]...
+    std::string usage = R"(Usage: pelmora-cli COMMAND [OPTION]... [FILE]...
 Reads, writes and reports the settings of a Pelmora alarm annunciator, with the same device
 link and settings files as the Pelmora window.
 
 Commands:
-  read [--port PORT] [--settings S] [--slave N] [--timeout MS] [-v] [-q] -o FILE.dat
-                        read the panel's settings and save them as a settings file; the old
-                        file is replaced only once the new one is complete
-  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
-        [-v] [-q]
-                        write a settings file to the panel
-  show FILE.dat [--format text|csv|html|json|pdf] [-o FILE]
-                        every setting with its meaning, for a commissioning record; pdf
-                        gives the printable record (paper of the locale, lines to sign),
-                        never to a terminal
-  diff A.dat B.dat [--format text|json] [-q]
-                        the settings that differ between two files (A -> B)
-  ports [--map COMn=PATH]... [--unmap COMn]... [-q]
-                        COM1 to COM8 with the device each stands for, then every serial port
-                        the system reports, each with its adapter, its stable name and why it
-                        cannot be opened; with --map or --unmap, change the port map instead
-  scan [--port PORT] [--settings S] [--slaves RANGE] [--format text|json] [-v] [-q]
-                        ask every address of RANGE (default 1-247) once for its device
-                        information and list the panels that answer: address, description,
-                        firmware version, number of windows; the time it takes comes first
-  scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]
-                        try the baud rates and parities of the window's communication settings
-                        at address N and print the settings the panel answers at
-  backup SITE -o DIR [--timeout MS] [-q]
-                        read every panel the site file lists and save each as DIR/NAME.dat,
-                        with DIR/summary.json; the buses side by side, the panels of one bus
-                        one after another
-  drift SITE --against DIR [--format text|json] [--timeout MS] [-q]
-                        read every panel of the site and list the settings that differ from
-                        its file DIR/NAME.dat (saved -> panel)
-  write -i FILE.dat --slaves RANGE [--port PORT] [--settings S] [--verify] [-q]
-  write -i FILE.dat SITE [--verify] [--timeout MS] [-q]
-                        write one settings file to many panels in turn, one result line each
-
+)";
+    for (const CliCommandRow& row : CliCommands())
+        usage += row.usage;
+    for (const CliCommandRow& row : CliCommands())
+        usage += row.laterUsage;
+    return usage + R"(
 Options:
   -o, --output FILE     read: the settings file to save; show: the report to write; - is
                         standard output; backup: the folder for the saved files (made when

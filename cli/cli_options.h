@@ -1,5 +1,6 @@
 // The command line of pelmora-cli: subcommands, their options and the usage text. The options
-// follow the usual conventions ("--", -oFILE, --output=FILE) through Qt's own parser.
+// follow the usual conventions ("--", -oFILE, --output=FILE) through Qt's own parser; what each
+// command takes, and says of what it does not take, is its row in cli/command_table.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 namespace pelmora {
 
+// The commands, one for each row of the command table.
 enum class CliCommand { None, Read, Write, Show, Diff, Ports, Scan, Backup, Drift };
 
 // Exit statuses.

@@ -4,6 +4,7 @@
 #include "link/network_address.h"
 #include "link/serial_port.h"
 #include "storage/preferences.h"
+#include "storage/whole_file.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,36 @@ int Fail(int status, const std::string& message) {
 void Status(const CliOptions& o, const std::string& line) {
     if (!o.quiet)
         std::cerr << line << "\n";
+}
+
+LoadedFile LoadFile(const std::string& path) {
+    const FileRead read = ReadFileStart(path, kMaxSettingsFileBytes);
+    if (!read.ok)
+        return {Fail(kExitBadFile, "cannot read " + path + ": " + read.error), {}};
+    const SettingsFileLoad load = LoadSettingsText(read.text);
+    if (load.outcome != SettingsFileOutcome::Loaded)
+        return {Fail(kExitBadFile,
+                     path + ": " + load.message + (load.detail.empty() ? "" : ": " + load.detail)),
+                {}};
+    // The file loads as it is; what the window's editor has no entry for is only reported.
+    for (const std::string& warning : load.warnings)
+        std::cerr << kProgram << ": " << path << ": warning: " << warning << "\n";
+    return {kExitOk, load.values};
+}
+
+bool SaveFile(const std::string& path, const std::string& text) {
+    if (path == kStandardStream) {
+        // Flushed here, so that a full or closed output fails the command before any success
+        // is reported; the reason is given once, at the end of the run.
+        std::cout << text;
+        return static_cast<bool>(std::cout.flush());
+    }
+    const std::string error = SaveFileAtomically(path, text);
+    if (!error.empty()) {
+        Fail(kExitBadFile, "cannot write " + path + ": " + error);
+        return false;
+    }
+    return true;
 }
 
 bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {

@@ -1,9 +1,10 @@
-// What the commands of pelmora-cli share: their error and status lines, and the device a
-// device command talks to.
+// What the commands of pelmora-cli share: their error and status lines, settings files in and
+// out, and the device a device command talks to.
 #pragma once
 
 #include "cli/cli_options.h"
 #include "cli/device_session.h"
+#include "storage/settings_file.h"
 
 #include <string>
 
@@ -16,6 +17,20 @@ int Fail(int status, const std::string& message);
 
 // Status lines go to standard error, so standard output holds only data; --quiet drops them.
 void Status(const CliOptions& o, const std::string& line);
+
+struct LoadedFile {
+    int status = kExitOk;
+    SettingsFileValues values;
+};
+
+// Reads and checks a settings file as the window's load does; one error line when it fails.
+// A named pipe or a device is refused unopened, never waited on or read without end.
+LoadedFile LoadFile(const std::string& path);
+
+// "-" is standard output; any other name is replaced only once the new text is completely on
+// disk, and a device or named pipe of that name is refused, never replaced. False, with the
+// message given, when it fails.
+bool SaveFile(const std::string& path, const std::string& text);
 
 // Port numbers stand for the devices the window's port map names.
 void UsePortMap();

@@ -1,5 +1,6 @@
 #include "cli/site_file.h"
 
+#include "cli/whole_number.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"
 #include "link/serial_port.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <optional>
 #include <set>
 
@@ -93,15 +93,6 @@ std::string Check(const SitePanel& p) {
     return {};
 }
 
-std::optional<int> Number(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end)
-        return std::nullopt;
-    return value;
-}
-
 SiteLoad ParseCsv(const std::vector<std::string>& lines) {
     SiteLoad out;
     bool first = true;
@@ -127,7 +118,7 @@ SiteLoad ParseCsv(const std::vector<std::string>& lines) {
                                    "\"19200,e,8,1\")";
             return out;
         }
-        const std::optional<int> slave = Number(f[3]);
+        const std::optional<int> slave = WholeNumber(f[3]);
         SitePanel p{f[0], f[1], f[2], slave.value_or(-1), n};
         if (std::string why = Check(p); !why.empty()) {
             out.error = Where(n) + why;

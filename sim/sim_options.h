@@ -3,6 +3,7 @@
 
 #include "link/line_settings.h"
 #include "sim/annunciator_slave.h"
+#include "sim/line_framing.h"
 
 #include <string>
 #include <vector>
@@ -16,9 +17,6 @@ bool ParseLineSettings(const std::string& text, LineSettings& out);
 double CharWireMs(const LineSettings& line);
 // The silence that ends a request (3.5 characters; 1.75 ms above 19200 baud).
 double RequestSilenceMs(const LineSettings& line);
-
-// How requests and answers travel over a TCP connection.
-enum class Framing { Rtu, Mbap };
 
 struct SimOptions {
     Slave slave;

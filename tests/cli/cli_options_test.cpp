@@ -177,6 +177,62 @@ TEST(CliOptions, SaysWhatWentWrong) {
     }
 }
 
+// Each command refuses what does not go with it, and says what it is missing, in one line.
+TEST(CliOptions, RefusesWhatACommandDoesNotTake) {
+    const std::string sitePorts = "the site file gives the ports, settings and addresses; ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"read", "-o", "a.dat", "x.dat"}, "too many arguments"},
+        {{"show"}, "show needs a settings file"},
+        {{"diff", "a.dat"}, "diff needs two settings files"},
+        {{"backup", "-o", "out"}, "backup needs a site file"},
+        {{"drift", "site.csv", "b.csv", "--against", "saved"}, "too many arguments"},
+        {{"read"}, "read needs -o FILE.dat"},
+        {{"write"}, "write needs -i FILE.dat"},
+        {{"backup", "site.csv"}, "backup needs -o DIR, the folder for the saved files"},
+        {{"drift", "site.csv"}, "drift needs --against DIR, the folder of saved files"},
+        {{"show", "a.dat", "--against", "saved"}, "--against goes with drift only"},
+        {{"show", "a.dat", "--timeout", "5"},
+         "--port, --settings, --slave and --timeout go with read, write and scan only"},
+        {{"ports", "--settings", "9600,n,8,1"},
+         "--port, --settings, --slave and --timeout go with read, write and scan only"},
+        {{"read", "-o", "a.dat", "--slaves", "1-3"}, "--slaves and --sweep go with scan only"},
+        {{"write", "-i", "a.dat", "--sweep"}, "--sweep goes with scan only"},
+        {{"diff", "a.dat", "b.dat", "-o", "c"}, "-o goes with read, show and backup only"},
+        {{"scan", "-i", "a.dat"}, "-i and --verify go with write only"},
+        {{"read", "-o", "a.dat", "--verify"}, "-i and --verify go with write only"},
+        {{"ports", "--format", "json"}, "--format goes with show, diff, scan and drift only"},
+        {{"backup", "site.csv", "-o", "out", "--port", "COM1"},
+         sitePorts + "backup takes no --port, --settings, --slave or --slaves"},
+        {{"drift", "site.csv", "--against", "saved", "--slaves", "1-3"},
+         sitePorts + "drift takes no --port, --settings, --slave or --slaves"},
+        {{"drift", "site.csv", "--against", "saved", "--format", "csv"},
+         "drift gives text or json only"},
+        {{"write", "-i", "a.dat", "site.csv", "--slave", "3"},
+         "write to a site takes the ports and addresses from the site file, not --port, "
+         "--settings, --slave or --slaves"},
+        {{"write", "-i", "a.dat", "--slave", "3", "--slaves", "1-3"},
+         "write takes --slave N or --slaves RANGE, not both"},
+        {{"write", "-i", "a.dat", "--slaves", "1-300"},
+         "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"1-300\""},
+        {{"scan", "--slaves", "9-1"},
+         "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"9-1\""},
+        {{"scan", "--sweep", "--slave", "3", "--slaves", "1-3"},
+         "scan --sweep needs --slave N, and tries the settings itself"},
+        {{"scan", "--slave", "3"}, "scan takes --slaves RANGE (--slave goes with --sweep)"},
+        {{"scan", "--format", "html"}, "scan gives text or json only"},
+        {{"read", "-o", "a.dat", "--timeout", "600001"},
+         "--timeout needs milliseconds from 0 to 600000, not \"600001\""},
+        {{"read", "-o", "a.dat", "--port", "ttyS0"},
+         "--port needs COM1 to COM8 or a device path, not \"ttyS0\""},
+    };
+    for (const auto& [args, message] : cases) {
+        CliOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseCliOptions(args, o, error)) << message;
+        EXPECT_EQ(error, message);
+    }
+}
+
 // ports --map and --unmap: what the map is to become, or the one line that says what is wrong.
 TEST(CliOptions, PortMapEdits) {
     using Map = std::vector<std::pair<int, std::string>>;

@@ -1,0 +1,229 @@
+#include "cli/command_table.h"
+
+#include "cli/bus_scan.h"
+#include "cli/file_commands.h"
+#include "cli/panel_commands.h"
+#include "cli/ports_command.h"
+#include "cli/scan_command.h"
+#include "cli/site_commands.h"
+
+namespace pelmora {
+
+namespace {
+
+using enum CliOption;
+
+// What is said of an option on a command that does not take it, when the command says nothing
+// of its own; the first that names a refused option.
+const CliRefusal kOptionRefusals[] = {
+    {{Against}, "--against goes with drift only"},
+    {{Port, Settings, Slave, Timeout},
+     "--port, --settings, --slave and --timeout go with read, write and scan only"},
+    {{Slaves, Sweep}, "--slaves and --sweep go with scan only"},
+    {{Output}, "-o goes with read, show and backup only"},
+    {{Input, Verify}, "-i and --verify go with write only"},
+    {{Map, Unmap}, "--map and --unmap go with ports only"},
+    {{Format}, "--format goes with show, diff, scan and drift only"},
+};
+
+std::string TextOrJson(const CliOptions& o, const std::string& command) {
+    if (o.format != ReportFormat::Text && o.format != ReportFormat::Json)
+        return command + " gives text or json only";
+    return {};
+}
+
+std::string CheckRead(const CliOptions& o, CliOptionSet) {
+    return o.output.empty() ? "read needs -o FILE.dat" : "";
+}
+
+std::string CheckWrite(const CliOptions& o, CliOptionSet given) {
+    if (!o.site.empty() && given.Overlaps({Slaves, Port, Settings, Slave}))
+        return "write to a site takes the ports and addresses from the site file, not --port, "
+               "--settings, --slave or --slaves";
+    if (given.Has(Slaves) && given.Has(Slave))
+        return "write takes --slave N or --slaves RANGE, not both";
+    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
+        return "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"" + o.slaves +
+               "\"";
+    return o.input.empty() ? "write needs -i FILE.dat" : "";
+}
+
+std::string CheckDiff(const CliOptions& o, CliOptionSet) {
+    return TextOrJson(o, "diff");
+}
+
+std::string CheckScan(const CliOptions& o, CliOptionSet given) {
+    if (o.sweep && (!given.Has(Slave) || given.Has(Slaves) || given.Has(Settings)))
+        return "scan --sweep needs --slave N, and tries the settings itself";
+    if (!o.sweep && given.Has(Slave))
+        return "scan takes --slaves RANGE (--slave goes with --sweep)";
+    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
+        return "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" + o.slaves +
+               "\"";
+    return TextOrJson(o, "scan");
+}
+
+std::string CheckBackup(const CliOptions& o, CliOptionSet) {
+    return o.output.empty() ? "backup needs -o DIR, the folder for the saved files" : "";
+}
+
+std::string CheckDrift(const CliOptions& o, CliOptionSet) {
+    if (o.against.empty())
+        return "drift needs --against DIR, the folder of saved files";
+    return TextOrJson(o, "drift");
+}
+
+} // namespace
+
+const std::vector<CliCommandRow>& CliCommands() {
+    static const std::vector<CliCommandRow> rows = {
+        {
+            .command = CliCommand::Read,
+            .name = "read",
+            .options = {Port, Settings, Slave, Timeout, Output},
+            .usage =
+                R"(  read [--port PORT] [--settings S] [--slave N] [--timeout MS] [-v] [-q] -o FILE.dat
+                        read the panel's settings and save them as a settings file; the old
+                        file is replaced only once the new one is complete
+)",
+            .check = CheckRead,
+            .run = Read,
+        },
+        {
+            .command = CliCommand::Write,
+            .name = "write",
+            .options = {Port, Settings, Slave, Slaves, Timeout, Input, Verify},
+            .arguments = 1,
+            .siteArgument = true,
+            .refusals = {{{Sweep}, "--sweep goes with scan only"}},
+            .usage =
+                R"(  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
+        [-v] [-q]
+                        write a settings file to the panel
+)",
+            .laterUsage =
+                R"(  write -i FILE.dat --slaves RANGE [--port PORT] [--settings S] [--verify] [-q]
+  write -i FILE.dat SITE [--verify] [--timeout MS] [-q]
+                        write one settings file to many panels in turn, one result line each
+)",
+            .check = CheckWrite,
+            .run = Write,
+        },
+        {
+            .command = CliCommand::Show,
+            .name = "show",
+            .options = {Output, Format},
+            .arguments = 1,
+            .argumentsMissing = "show needs a settings file",
+            .usage = R"(  show FILE.dat [--format text|csv|html|json|pdf] [-o FILE]
+                        every setting with its meaning, for a commissioning record; pdf
+                        gives the printable record (paper of the locale, lines to sign),
+                        never to a terminal
+)",
+            .run = Show,
+        },
+        {
+            .command = CliCommand::Diff,
+            .name = "diff",
+            .options = {Format},
+            .arguments = 2,
+            .argumentsMissing = "diff needs two settings files",
+            .usage = R"(  diff A.dat B.dat [--format text|json] [-q]
+                        the settings that differ between two files (A -> B)
+)",
+            .check = CheckDiff,
+            .run = Diff,
+            .differenceStatus = true,
+        },
+        {
+            .command = CliCommand::Ports,
+            .name = "ports",
+            .options = {Map, Unmap},
+            .usage = R"(  ports [--map COMn=PATH]... [--unmap COMn]... [-q]
+                        COM1 to COM8 with the device each stands for, then every serial port
+                        the system reports, each with its adapter, its stable name and why it
+                        cannot be opened; with --map or --unmap, change the port map instead
+)",
+            .run = Ports,
+        },
+        {
+            .command = CliCommand::Scan,
+            .name = "scan",
+            .options = {Port, Settings, Slave, Slaves, Timeout, Sweep, Format},
+            .usage =
+                R"(  scan [--port PORT] [--settings S] [--slaves RANGE] [--format text|json] [-v] [-q]
+                        ask every address of RANGE (default 1-247) once for its device
+                        information and list the panels that answer: address, description,
+                        firmware version, number of windows; the time it takes comes first
+  scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]
+                        try the baud rates and parities of the window's communication settings
+                        at address N and print the settings the panel answers at
+)",
+            .check = CheckScan,
+            .run = Scan,
+        },
+        {
+            .command = CliCommand::Backup,
+            .name = "backup",
+            .options = {Output, Timeout},
+            .arguments = 1,
+            .argumentsMissing = "backup needs a site file",
+            .siteArgument = true,
+            .refusals = {{{Port, Settings, Slave, Slaves},
+                          "the site file gives the ports, settings and addresses; backup takes "
+                          "no --port, --settings, --slave or --slaves"}},
+            .usage = R"(  backup SITE -o DIR [--timeout MS] [-q]
+                        read every panel the site file lists and save each as DIR/NAME.dat,
+                        with DIR/summary.json; the buses side by side, the panels of one bus
+                        one after another
+)",
+            .check = CheckBackup,
+            .run = Backup,
+        },
+        {
+            .command = CliCommand::Drift,
+            .name = "drift",
+            .options = {Against, Format, Timeout},
+            .arguments = 1,
+            .argumentsMissing = "drift needs a site file",
+            .siteArgument = true,
+            .refusals = {{{Port, Settings, Slave, Slaves},
+                          "the site file gives the ports, settings and addresses; drift takes "
+                          "no --port, --settings, --slave or --slaves"}},
+            .usage = R"(  drift SITE --against DIR [--format text|json] [--timeout MS] [-q]
+                        read every panel of the site and list the settings that differ from
+                        its file DIR/NAME.dat (saved -> panel)
+)",
+            .check = CheckDrift,
+            .run = Drift,
+            .differenceStatus = true,
+        },
+    };
+    return rows;
+}
+
+const CliCommandRow* CliCommandNamed(const std::string& name) {
+    for (const CliCommandRow& row : CliCommands())
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+const CliCommandRow* CliCommandRowOf(CliCommand command) {
+    for (const CliCommandRow& row : CliCommands())
+        if (row.command == command)
+            return &row;
+    return nullptr;
+}
+
+std::string CliRefusalOf(const CliCommandRow& row, CliOptionSet refused) {
+    for (const CliRefusal& refusal : row.refusals)
+        if (refused.Overlaps(refusal.options))
+            return refusal.message;
+    for (const CliRefusal& refusal : kOptionRefusals)
+        if (refused.Overlaps(refusal.options))
+            return refusal.message;
+    return {};
+}
+
+} // namespace pelmora
