@@ -1,18 +1,17 @@
 // pelmora-cli: the annunciator's settings from a script. The commands are thin: the device
 // link, the settings file and the model are the ones the Pelmora window uses. This file runs
-// the command the command line names (cli/command_table) and guards its output and signals.
+// the command the command line names (cli/command_table) and checks its output; cli/run_guard
+// guards the run against signals.
 #include "cli/cli_options.h"
 #include "cli/command_support.h"
 #include "cli/command_table.h"
+#include "cli/run_guard.h"
 #include "storage/preferences.h"
 #include "storage/whole_file.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,29 +24,6 @@
 using namespace pelmora;
 
 namespace {
-
-// SIGINT and SIGTERM (Ctrl-C, a kill, a logout) end a device exchange in order rather than on
-// the spot: the handler only notes the signal, and the event loop then stops every wait, so the
-// procedure ends with its failure, the port closes and its lock file goes.
-volatile std::sig_atomic_t stopSignal = 0;
-int stopPipe[2] = {-1, -1};
-
-extern "C" void NoteStopSignal(int signal) {
-    stopSignal = signal;
-    const char byte = 0;
-    (void)!::write(stopPipe[1], &byte, 1);
-}
-
-void CatchStopSignals() {
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action {};
-    action.sa_handler = NoteStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // `command` is left as what the command line asked for, nullptr when it was not understood.
 int RunCommand(int argc, char** argv, const CliCommandRow*& command) {
@@ -74,13 +50,7 @@ int RunCommand(int argc, char** argv, const CliCommandRow*& command) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    std::optional<QSocketNotifier> stopNotifier;
-    if (stopPipe[0] >= 0) {
-        stopNotifier.emplace(stopPipe[0], QSocketNotifier::Read);
-        // Every loop, the nested waits of the link included, ends; later waits end at once.
-        QObject::connect(&*stopNotifier, &QSocketNotifier::activated, app.get(),
-                         [] { QCoreApplication::exit(-1); });
-    }
+    StopLoopsOnInterrupt(*app);
     command = CliCommandRowOf(o.command);
     return command ? command->run(o) : kExitUsage;
 }
@@ -137,12 +107,7 @@ int CheckStandardOutput(CheckedOutput& out, int status, bool failed) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe or a file size limit on the output must not cut a device exchange short
-    // (the port would be left open mid-request) nor end the run without a word: the failed
-    // write reports it.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    CatchStopSignals();
+    GuardRun();
     CheckedOutput out;
     std::streambuf* const original = std::cout.rdbuf(&out);
     const CliCommandRow* command = nullptr;
@@ -153,12 +118,8 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << *notice << "\n";
     const int final = CheckStandardOutput(out, status, failed);
     std::cout.rdbuf(original);
-    if (const int signal = stopSignal; signal != 0) {
-        // Ended as the signal ends a program, once everything is closed.
-        std::cerr << kProgram << ": stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                  << "\n";
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
+    // Ended as the interrupt ends a program, once everything is closed.
+    if (const int interrupt = CaughtInterrupt(); interrupt != 0)
+        EndByInterrupt(interrupt);
     return final;
 }
