@@ -191,7 +191,7 @@ private slots:
         });
         r.pc.SystemPorts = [] {
             SystemPort usb, acm;
-            usb.path = QStringLiteral("/dev/ttyUSB0");
+            usb.path = *DefaultPortPath(1); // /dev/ttyUSB0, or COM1 on Windows
             usb.description = QStringLiteral("FT232R USB UART");
             acm.path = QStringLiteral("/dev/ttyACM0");
             acm.description = QStringLiteral("Pelmora Sim");
@@ -199,8 +199,9 @@ private slots:
         };
         CommSettingsDialog d(r.pc);
         SetPortPathResolver(nullptr);
-        const QStringList expected{"/dev/ttyUSB0 (FT232R USB UART)", "/dev/ttyACM0 (Pelmora Sim)",
-                                   "rtu-tcp://127.0.0.1:4001", "/dev/ttyUSB3"};
+        const QStringList expected{*DefaultPortPath(1) + " (FT232R USB UART)",
+                                   "/dev/ttyACM0 (Pelmora Sim)", "rtu-tcp://127.0.0.1:4001",
+                                   *DefaultPortPath(4)};
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(d.ComPort[static_cast<std::size_t>(n)]->toolTip(), expected[n - 1]);
         QCOMPARE(d.ComPort[4]->text(), QStringLiteral("4"));

@@ -5,7 +5,14 @@
 # Usage: installer.sh SETUP.exe
 set -euo pipefail
 wine=${PELMORA_WINE:-/usr/lib/wine/wine64}
+wineserver=${PELMORA_WINESERVER:-/usr/lib/wine/wineserver64}
 setup=$1
+# A prefix of its own, so that waiting for its programs to end waits for the installer's alone.
+export WINEPREFIX=$WINEPREFIX-installer
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot --init >/dev/null 2>&1 || { echo "installer: no Wine prefix" >&2; exit 1; }
+fi
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 dir=$WINEPREFIX/drive_c/Program\ Files/Pelmora
 menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Pelmora.lnk
 apps='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelmora'
@@ -24,10 +31,10 @@ query "$apps" | grep -q 'DisplayName *REG_SZ *Pelmora' || fail "no entry under A
 query "$apps" | grep -q 'UninstallString' || fail "the Apps entry has no uninstaller"
 echo "installed: $(ls "$dir" | tr '\n' ' '), the Start menu and Apps entries"
 
-# In place (_?=), so that the uninstaller has ended when Wine returns.
-"$wine" "C:\\Program Files\\Pelmora\\uninstall.exe" /S "_?=C:\\Program Files\\Pelmora" ||
-  fail "the silent uninstall failed"
-rm -f "$dir/uninstall.exe" # what an uninstaller run in place leaves by design
+# The uninstaller copies itself away and goes on from the copy after Wine returns: the wait is
+# for every program of this prefix to end.
+"$wine" "C:\\Program Files\\Pelmora\\uninstall.exe" /S || fail "the silent uninstall failed"
+"$wineserver" -w
 [ ! -e "$dir" ] || fail "left behind: $(ls -A "$dir")"
 [ ! -e "$menu" ] || fail "the Start menu entry is left"
 ! query "$apps" | grep -q DisplayName || fail "the Apps entry is left"

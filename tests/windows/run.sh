@@ -41,12 +41,15 @@ else
 fi
 built=$SECONDS
 
-export PELMORA_WINE=$WINE WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all
-# No .NET or browser engine for console tests: Wine would offer to install them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export PELMORA_WINE=$WINE PELMORA_WINESERVER=$WINESERVER WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all
+# No .NET or browser engine for console tests: Wine would offer to install them. No menu
+# builder: it reads the installed programs for their icons and so keeps the uninstaller from
+# removing them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Qt's settings reach a Windows program under Wine only with this prefix: the offscreen platform
-# for the window's suites, and fonts for it.
-export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
+# for the window's suites, and fonts for it: URW's Nimbus Sans has the widths of Arial, as on
+# Windows (DejaVu Sans is wider, and the window's lists then grow into each other).
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\opentype\urw-base35'
 # Stops this prefix's server when the tests are done, instead of leaving it to time out.
 trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
 # The prefix is made once, before tests start in parallel.

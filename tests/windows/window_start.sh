@@ -50,5 +50,5 @@ inner() {
   return $status
 }
 export wine exe grab
-export -f inner
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash -c inner
+# xvfb-run is a dash script, and dash drops exported bash functions: the function goes as text.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash -c "$(declare -f inner); inner"
