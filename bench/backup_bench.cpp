@@ -56,7 +56,7 @@ QString Site(const QString& path, const std::vector<QString>& links) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString sim = bench::SimulatorBesideUs();
-    QString cli = QDir(QCoreApplication::applicationDirPath()).filePath("../cli/pelmora-cli");
+    QString cli = bench::CliBesideUs();
     int runs = 3;
     if (!bench::ReadOptions(app.arguments(),
                             {{"--sim", &sim}, {"--cli", &cli}, {"--runs", nullptr, &runs, 1}},

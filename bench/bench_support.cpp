@@ -18,6 +18,11 @@ QString SimulatorBesideUs() {
         .filePath(QStringLiteral("../sim/pelmora-sim"));
 }
 
+QString CliBesideUs() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../cli/pelmora-cli"));
+}
+
 bool StartSimulator(QProcess& sim, const QString& program, const QString& link,
                     const QStringList& options) {
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -12,6 +12,8 @@ namespace pelmora::bench {
 
 // The simulator of the same build, beside this program's folder; --sim names another.
 QString SimulatorBesideUs();
+// pelmora-cli of the same build.
+QString CliBesideUs();
 
 // Starts the simulator with its link at link and the given options, and waits on the event loop
 // (at most 10 s) for its "ready" line. False when it ended or never said it was ready.

@@ -65,7 +65,7 @@ Outcome RunScan(const QString& cli, const QString& port, const char* timeout) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString sim = bench::SimulatorBesideUs();
-    QString cli = QDir(QCoreApplication::applicationDirPath()).filePath("../cli/pelmora-cli");
+    QString cli = bench::CliBesideUs();
     int runs = 1;
     if (!bench::ReadOptions(app.arguments(),
                             {{"--sim", &sim}, {"--cli", &cli}, {"--runs", nullptr, &runs, 1}},
