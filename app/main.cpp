@@ -1,7 +1,6 @@
 // Program entry: the application record, the main window and the event loop.
 #include "app/display_check.h"
 #include "ui/application.h"
-#include "ui/stop_signal.h"
 
 #include <QApplication>
 
@@ -24,6 +23,5 @@ int main(int argc, char* argv[]) {
     pelmora::ui::Application app;
     if (!pelmora::ui::StartApplication(app))
         return 0;
-    pelmora::ui::CloseOnTerminationSignal(app);
     return QApplication::exec();
 }

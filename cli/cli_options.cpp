@@ -163,6 +163,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {CliOption::Map, QCommandLineOption("map", {}, "COMn=PATH")},
         {CliOption::Unmap, QCommandLineOption("unmap", {}, "COMn")},
         {CliOption::Against, QCommandLineOption("against", {}, "DIR")},
+        {CliOption::Jobs, QCommandLineOption("jobs", {}, "N")},
     };
     QCommandLineParser parser;
     parser.addOptions({help, version, verbose, quiet});
@@ -210,6 +211,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             return Fail(error, "--timeout needs milliseconds from 0 to " +
                                    std::to_string(kMaxNetworkTimeout) + ", not \"" + value + "\"");
         out.timeout = n;
+    }
+    if (given.Has(CliOption::Jobs)) {
+        const std::string value = text(CliOption::Jobs);
+        const std::optional<int> n = WholeNumber(value);
+        if (!n || *n < 1 || *n > kMaxJobs)
+            return Fail(error, "--jobs needs a number of buses from 1 to " +
+                                   std::to_string(kMaxJobs) + ", not \"" + value + "\"");
+        out.jobs = *n;
     }
     if (given.Has(CliOption::Slave)) {
         const std::string value = text(CliOption::Slave);
@@ -264,6 +273,7 @@ Options:
   --slave N             the panel's slave address, 0 to 255
   --slaves RANGE        scan, write: addresses such as 1-247, 3,17 or 1-20,100
   --against DIR         drift: the folder of the saved files (as backup -o made it)
+  --jobs N              backup and drift: read at most N buses at a time (default 16)
   --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)
   --timeout MS          network ports: time added to the first wait of every try for the
@@ -291,8 +301,9 @@ An option takes its value as the next argument, attached (-oFILE) or after "="
 Data (files, reports, differences) goes to standard output; status lines, progress, frames
 and errors go to standard error.
 
-Settings files must be regular files: a folder, a device or a named pipe is refused, and a
-file is read no further than its first MiB.
+Settings files and site files must be regular files: a folder, a device or a named pipe is
+refused, and so is a settings file larger than 1 MiB or a site file larger than 4 MiB, none of
+it used.
 
 Exit status:
   0  success; diff: the files hold the same settings; scan: a panel answered; backup: every
@@ -305,6 +316,9 @@ Exit status:
   3  a settings file or site file is invalid or cannot be read or written, standard output cannot be
      written (a full disk, a closed pipe, a file size limit), or the port map cannot be
      stored
+  130, 143
+     stopped by SIGINT (Ctrl-C) or SIGTERM: the exchange under way ends in order, the port
+     closes, and nothing more is sent; files already saved stay
 )";
 }
 

@@ -25,6 +25,10 @@ inline constexpr int kExitBadFile = 3;   // a file is invalid or cannot be read 
 // The file name that stands for standard output.
 inline constexpr const char* kStandardStream = "-";
 
+// The most buses read at a time unless --jobs says otherwise, and the most it takes.
+inline constexpr int kDefaultJobs = 16;
+inline constexpr int kMaxJobs = 256;
+
 // The longest --timeout: ten minutes.
 inline constexpr int kMaxNetworkTimeout = 600000;
 
@@ -45,6 +49,7 @@ struct CliOptions {
     std::string site;           // backup, drift and write: the site file
     std::string against;        // drift: the folder of saved files
     bool verify = false;
+    int jobs = kDefaultJobs; // backup and drift: the most buses read at a time
     ReportFormat format = ReportFormat::Text;
     std::vector<std::string> files; // show: one, diff: two
     // ports --map COMn=PATH and --unmap COMn: port number and path as typed, empty to unmap;

@@ -11,15 +11,29 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <mutex>
 
 namespace pelmora {
 
 void UsePortMap() {
-    SetPortPathResolver([](int commPort) -> std::optional<QString> {
-        if (std::optional<std::string> path = ReadPortMapping(commPort))
-            return QString::fromStdString(*path);
-        return std::nullopt;
+    // Set once, at the start of the run: the buses' threads only read it.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetPortPathResolver([](int commPort) -> std::optional<QString> {
+            if (std::optional<std::string> path = ReadPortMapping(commPort))
+                return QString::fromStdString(*path);
+            return std::nullopt;
+        });
     });
+}
+
+QString DevicePathOf(const std::string& port) {
+    if (const std::optional<int> n = ComPortNumber(port))
+        return PortPath(*n).value_or(QString());
+    if (IsNetworkPortText(port))
+        return QString::fromStdString(port);
+    // The serial port would look for a relative name under /dev.
+    return QFileInfo(QString::fromStdString(port)).absoluteFilePath();
 }
 
 int Fail(int status, const std::string& message) {
@@ -33,7 +47,7 @@ void Status(const CliOptions& o, const std::string& line) {
 }
 
 LoadedFile LoadFile(const std::string& path) {
-    const FileRead read = ReadFileStart(path, kMaxSettingsFileBytes);
+    const FileRead read = ReadWholeFile(path, kMaxSettingsFileBytes);
     if (!read.ok)
         return {Fail(kExitBadFile, "cannot read " + path + ": " + read.error), {}};
     const SettingsFileLoad load = LoadSettingsText(read.text);
@@ -66,20 +80,13 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     SettingsModel preferences;
     LoadPreferences(preferences);
     UsePortMap();
-    if (o.port.empty()) {
-        setup.commPort = preferences.CommPortNo;
-    } else if (std::optional<int> n = ComPortNumber(o.port)) {
-        setup.commPort = *n;
+    if (o.port.empty() || ComPortNumber(o.port)) {
+        setup.commPort = o.port.empty() ? preferences.CommPortNo : *ComPortNumber(o.port);
+        setup.byNumber = true;
+        setup.path = PortPath(setup.commPort).value_or(QString());
     } else {
-        // A device path or a network port stands in for port 1 for the length of this run.
-        // The serial port would look for a relative name under /dev.
-        const QString path = IsNetworkPortText(o.port)
-                                 ? QString::fromStdString(o.port)
-                                 : QFileInfo(QString::fromStdString(o.port)).absoluteFilePath();
-        SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
-        setup.commPort = 1;
+        setup.path = DevicePathOf(o.port);
     }
-    setup.path = PortPath(setup.commPort).value_or(QString());
     setup.settings =
         QString::fromStdString(o.settings.empty() ? preferences.CommSettings : o.settings);
     if (const auto line = ParseLineSettings(setup.settings.toStdString());

@@ -35,6 +35,10 @@ bool SaveFile(const std::string& path, const std::string& text);
 // Port numbers stand for the devices the window's port map names.
 void UsePortMap();
 
+// The device a port of the command line or a site file names: COMn through the port map, a
+// network port as written, a device path made absolute.
+QString DevicePathOf(const std::string& port);
+
 // The port, line settings and address: from the command line, else the window's preferences,
 // with port numbers standing for the devices of the window's port map. False, with the message
 // given, when the settings cannot be used.

@@ -24,6 +24,7 @@ const CliRefusal kOptionRefusals[] = {
     {{Input, Verify}, "-i and --verify go with write only"},
     {{Map, Unmap}, "--map and --unmap go with ports only"},
     {{Format}, "--format goes with show, diff, scan and drift only"},
+    {{Jobs}, "--jobs goes with backup and drift only"},
 };
 
 std::string TextOrJson(const CliOptions& o, const std::string& command) {
@@ -165,14 +166,14 @@ const std::vector<CliCommandRow>& CliCommands() {
         {
             .command = CliCommand::Backup,
             .name = "backup",
-            .options = {Output, Timeout},
+            .options = {Output, Timeout, Jobs},
             .arguments = 1,
             .argumentsMissing = "backup needs a site file",
             .siteArgument = true,
             .refusals = {{{Port, Settings, Slave, Slaves},
                           "the site file gives the ports, settings and addresses; backup takes "
                           "no --port, --settings, --slave or --slaves"}},
-            .usage = R"(  backup SITE -o DIR [--timeout MS] [-q]
+            .usage = R"(  backup SITE -o DIR [--timeout MS] [--jobs N] [-v] [-q]
                         read every panel the site file lists and save each as DIR/NAME.dat,
                         with DIR/summary.json; the buses side by side, the panels of one bus
                         one after another
@@ -183,14 +184,16 @@ const std::vector<CliCommandRow>& CliCommands() {
         {
             .command = CliCommand::Drift,
             .name = "drift",
-            .options = {Against, Format, Timeout},
+            .options = {Against, Format, Timeout, Jobs},
             .arguments = 1,
             .argumentsMissing = "drift needs a site file",
             .siteArgument = true,
             .refusals = {{{Port, Settings, Slave, Slaves},
                           "the site file gives the ports, settings and addresses; drift takes "
                           "no --port, --settings, --slave or --slaves"}},
-            .usage = R"(  drift SITE --against DIR [--format text|json] [--timeout MS] [-q]
+            .usage =
+                R"(  drift SITE --against DIR [--format text|json] [--timeout MS] [--jobs N] [-v]
+        [-q]
                         read every panel of the site and list the settings that differ from
                         its file DIR/NAME.dat (saved -> panel)
 )",

@@ -48,16 +48,17 @@ std::string ClockTime(const TraceSink& trace, std::int64_t at) {
 }
 
 // -v: one exchange as its two frames; a failed try says why, an accepted one shows its bytes.
-void PrintExchange(const TraceSink& trace, const ExchangeRecord& r) {
+void PrintExchange(const TraceSink& trace, const ExchangeRecord& r, const std::string& name) {
+    const std::string lead = name.empty() ? "" : name + ": ";
     std::string text;
     if (!r.Frame.empty())
-        text += ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
+        text += lead + ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
     const std::string why = r.Accepted ? "" : " (" + r.Verdict + ")";
     if (r.Answer.empty()) {
-        text += ClockTime(trace, r.EndedAt) + " rx (no answer" +
+        text += lead + ClockTime(trace, r.EndedAt) + " rx (no answer" +
                 (r.PortReason.empty() ? "" : ": " + r.PortReason) + ")\n";
     } else {
-        text += ClockTime(trace, r.FirstByteAt) + " rx" + HexFrame(r.Answer) + why + "\n";
+        text += lead + ClockTime(trace, r.FirstByteAt) + " rx" + HexFrame(r.Answer) + why + "\n";
     }
     Line(text);
 }
@@ -95,12 +96,14 @@ public:
           engine_(port_, timer_, nullptr, AnswerEnd::WholeFrame) {
         port_.SetNetworkAllowance(setup.networkAllowance);
         port_.SetCommPort(setup.commPort);
+        port_.SetDevice(setup.path);
         port_.SetSettings(setup.settings);
 
         link_ = EngineLink(engine_);
         if (setup_.verbose) {
-            listener_ = engine_.Trace.Subscribe(
-                [this](const ExchangeRecord& r) { PrintExchange(engine_.Trace, r); });
+            listener_ = engine_.Trace.Subscribe([this](const ExchangeRecord& r) {
+                PrintExchange(engine_.Trace, r, setup_.traceName);
+            });
         } else if (setup_.progress) {
             link_.SendFrame = [this, send = link_.SendFrame](const Bytes& request) {
                 ++exchanges_;
@@ -129,13 +132,19 @@ public:
         DeviceOutcome out{link.Ok, link.Ok ? ok : failed, {}, link};
         if (link.Ok)
             return out;
+        if (link.Aborted) {
+            out.stopped = true;
+            out.error = out.status + ": stopped";
+            return out;
+        }
         if (!openProblem_.isEmpty()) {
             out.error =
                 "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
             return out;
         }
         const std::string where =
-            setup_.path.toStdString() + " (COM" + std::to_string(setup_.commPort) + ", " +
+            setup_.path.toStdString() + " (" +
+            (setup_.byNumber ? "COM" + std::to_string(setup_.commPort) + ", " : std::string()) +
             setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
         out.error = out.status + ": " + WhatWentWrong(link) + " at " + where;
         return out;
@@ -189,6 +198,11 @@ DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& r
         return session.Outcome(opened, "", "");
     for (std::size_t i = 0; i < requests.size(); ++i) {
         session.Link().SendFrame(requests[i]);
+        if (session.Link().Aborted && session.Link().Aborted()) {
+            opened.Ok = false;
+            opened.Aborted = true;
+            break;
+        }
         if (!answer(i, session.Answer()))
             break;
     }
@@ -200,7 +214,10 @@ DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     TakeSetup(m, setup);
     // Each point with its own values: no set-all mode on the command line.
     const LinkOutcome write = WriteToAnnunciator(m, session.Link(), session.Hooks());
-    return session.Outcome(write, kWritingOk, kWritingError);
+    DeviceOutcome out = session.Outcome(write, kWritingOk, kWritingError);
+    if (const std::string left = WriteLeftText(write, m.WindowCount); !left.empty())
+        out.error += "; " + left;
+    return out;
 }
 
 DeviceOutcome Converse(const DeviceSetup& setup,
@@ -209,6 +226,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
                        const std::function<int(long long)>& more) {
     MappedPort port;
     port.SetCommPort(setup.commPort);
+    port.SetDevice(setup.path);
     port.SetSettings(setup.settings);
     port.KeepEarlierAnswers(true);
     if (CommResult failed = port.SetPortOpen(true))
@@ -253,8 +271,15 @@ DeviceOutcome Converse(const DeviceSetup& setup,
         }
         waiting = true;
         timer.start(std::max(1, step->waitMs));
-        while (waiting)
-            loop.exec();
+        bool stopped = false;
+        while (waiting && !stopped)
+            stopped = loop.exec() < 0; // told to quit, as by an interrupt: the talk ends here
+        if (stopped) {
+            timer.stop();
+            port.SetByteReceived({});
+            port.SetPortOpen(false);
+            return {false, {}, "stopped", {}, true};
+        }
         if (setup.verbose && !heard.empty()) {
             Line(Now() + " rx" + HexFrame(heard) + "\n");
             heard.clear();

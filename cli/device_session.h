@@ -16,20 +16,25 @@
 namespace pelmora {
 
 struct DeviceSetup {
-    int commPort = 1; // the port number the procedures open
-    QString path;     // the device it stands for, for messages
+    // The port number: the one named (COMn), else 1, which the device stands in for.
+    int commPort = 1;
+    bool byNumber = false; // the port was named by its number, COMn
+    // The device the port opens: a device path or a network port ("rtu-tcp://HOST:PORT").
+    QString path;
     QString settings; // "19200,e,8,1"
     int slave = 0;
     int networkAllowance = 0; // ms added to the first wait over a network port
     bool verbose = false;     // every frame in hexadecimal with its time, on standard error
+    std::string traceName;    // put before each frame's line, where several panels are read
     bool progress = false;
 };
 
 struct DeviceOutcome {
     bool ok = false;
-    std::string status; // the procedure's own status text ("Reading OK", "Writing to ...")
-    std::string error;  // why it failed, in plain words; empty on success
-    LinkOutcome link;   // the procedure's outcome: which request failed and why
+    std::string status;   // the procedure's own status text ("Reading OK", "Writing to ...")
+    std::string error;    // why it failed, in plain words; empty on success
+    LinkOutcome link;     // the procedure's outcome: which request failed and why
+    bool stopped = false; // an interrupt cut the exchanges short; `error` says nothing more
 };
 
 // "&Read Settings From Annunciator": fills `m`; ok when the read was complete.

@@ -15,6 +15,8 @@ int Read(const CliOptions& o) {
         return kExitUsage;
     SettingsModel m;
     const DeviceOutcome read = ReadPanel(m, setup);
+    if (read.stopped)
+        return kExitDevice; // the interrupt's own line and status follow
     if (!read.ok)
         return Fail(kExitDevice, read.error);
     // A file holds the entries of 64 points; a panel that reports more cannot be carried back.
@@ -43,6 +45,9 @@ int Write(const CliOptions& o) {
     if (o.verbose && m.WindowCount == 0)
         std::cerr << "The file has no alarm windows: only the general settings are written\n";
     const DeviceOutcome write = WritePanel(m, setup);
+    if (write.stopped)
+        return Fail(kExitDevice, "stopped during the write: the panel may hold part of the file; "
+                                 "write again or restore from a backup");
     if (!write.ok)
         return Fail(kExitDevice, write.error);
     Status(o, write.status);
@@ -51,6 +56,8 @@ int Write(const CliOptions& o) {
 
     SettingsModel panel;
     const DeviceOutcome read = ReadPanel(panel, setup);
+    if (read.stopped)
+        return kExitDevice;
     if (!read.ok)
         return Fail(kExitDevice, "verify: " + read.error);
     const SettingsFileValues written = TakeSettingsFileValues(m, false);

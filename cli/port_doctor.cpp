@@ -11,10 +11,13 @@ namespace pelmora {
 
 namespace {
 
-// Whether the port opens, and why not; the port number stands for `r.path` meanwhile.
+// Whether the port opens, and why not: port number `commPort`, or the device `r.path` itself
+// when `commPort` is 0.
 void TryOpen(PortReport& r, int commPort) {
     SerialPort port;
-    if (CommResult failed = port.SetCommPort(commPort)) {
+    if (commPort == 0)
+        port.SetDevice(r.path);
+    else if (CommResult failed = port.SetCommPort(commPort)) {
         r.problem = failed->Description;
         return;
     }
@@ -105,12 +108,7 @@ PortReport ExamineDevice(const SystemPort& device) {
     r.device = device;
     if (!Locate(r))
         return r;
-    // The device stands in for port 1 while it is tried; the port map comes back after.
-    const auto map = PortPathResolver();
-    const QString path = device.path;
-    SetPortPathResolver([path](int) -> std::optional<QString> { return path; });
-    TryOpen(r, 1);
-    SetPortPathResolver(map);
+    TryOpen(r, 0);
     return r;
 }
 

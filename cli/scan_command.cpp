@@ -97,6 +97,8 @@ int ScanBus(const CliOptions& o, DeviceSetup setup) {
         },
         [&](long long now) { return scan.WaitOver(now); });
     Progress(shown, "");
+    if (outcome.stopped)
+        return kExitDevice; // the interrupt's own line and status follow
     if (!outcome.ok)
         return Fail(kExitDevice, outcome.error);
     std::vector<FoundPanel> found;
@@ -151,7 +153,7 @@ int Sweep(const CliOptions& o, DeviceSetup setup) {
             });
         if (!outcome.ok) {
             Progress(shown, "");
-            return Fail(kExitDevice, outcome.error);
+            return outcome.stopped ? kExitDevice : Fail(kExitDevice, outcome.error);
         }
     }
     Progress(shown, "");

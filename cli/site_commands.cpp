@@ -4,6 +4,7 @@
 #include "cli/command_support.h"
 #include "cli/device_session.h"
 #include "cli/report_json.h"
+#include "cli/run_guard.h"
 #include "cli/site_run.h"
 #include "link/network_address.h"
 #include "storage/preferences.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,19 +61,27 @@ Site LoadSiteDevices(const CliOptions& o) {
     SettingsModel preferences;
     LoadPreferences(preferences);
     UsePortMap();
-    return {kExitOk, SiteDevices(site.panels, preferences.CommSettings,
-                                 o.timeout.value_or(kDefaultNetworkAllowance))};
+    Site out{kExitOk, SiteDevices(site.panels, preferences.CommSettings,
+                                  o.timeout.value_or(kDefaultNetworkAllowance))};
+    for (SiteDevice& d : out.devices) {
+        d.setup.verbose = o.verbose;
+        d.setup.traceName = d.panel.name;
+    }
+    return out;
 }
 
+// What is said of a panel an interrupt left unread.
+constexpr const char* kNotRead = "not read (stopped)";
+
 // Reads the whole site, with a progress line on a terminal; `done` as for ReadSite.
-std::vector<SiteRead> ReadWithProgress(const CliOptions& o, const std::string& what,
-                                       const std::vector<SiteDevice>& devices,
-                                       const std::function<void(SiteRead&)>& done) {
-    const bool shown = OnTerminal(o);
+SiteReads ReadWithProgress(const CliOptions& o, const std::string& what,
+                           const std::vector<SiteDevice>& devices,
+                           const std::function<void(SiteRead&)>& done) {
+    const bool shown = OnTerminal(o) && !o.verbose;
     std::size_t finished = 0, failed = 0;
     Status(o, what + " " + std::to_string(devices.size()) + " panels on " +
                   std::to_string(BusCount(devices)) + " buses");
-    std::vector<SiteRead> reads = ReadSite(devices, [&](SiteRead& r) {
+    SiteReads reads = ReadSite(devices, o.jobs, [&](SiteRead& r) {
         ++finished;
         failed += r.outcome.ok ? 0 : 1;
         if (done)
@@ -103,6 +113,22 @@ std::vector<SettingDifference> WrittenDifferences(const SettingsFileValues& writ
     return DiffSettings(written, found, ReportPointCount(written));
 }
 
+namespace {
+
+// When a file of an earlier backup was last written, for "kept from".
+std::string KeptFrom(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return info.lastModified().toUTC().toString(Qt::ISODate).toStdString();
+}
+
+std::string SummaryText(const QJsonObject& summary) {
+    return QJsonDocument(summary).toJson(QJsonDocument::Indented).toStdString();
+}
+
+} // namespace
+
 int Backup(const CliOptions& o) {
     const Site site = LoadSiteDevices(o);
     if (site.status != kExitOk)
@@ -113,8 +139,19 @@ int Backup(const CliOptions& o) {
     QElapsedTimer clock;
     clock.start();
     const QString started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // Until the run ends the summary says so: a reader of a folder whose backup was killed can
+    // tell that its files may come from two runs.
+    const std::string summaryPath =
+        QDir(dir).filePath(QStringLiteral("summary.json")).toStdString();
+    if (const std::string error =
+            SaveFileAtomically(summaryPath, SummaryText(QJsonObject{{"site", Q(o.site)},
+                                                                    {"started", started},
+                                                                    {"state", "incomplete"},
+                                                                    {"panels", QJsonArray()}}));
+        !error.empty())
+        return Fail(kExitBadFile, "cannot write " + summaryPath + ": " + error);
     std::vector<std::string> saveErrors(site.devices.size());
-    std::vector<SiteRead> reads = ReadWithProgress(o, "Backing up", site.devices, [&](SiteRead& r) {
+    const SiteReads reads = ReadWithProgress(o, "Backing up", site.devices, [&](SiteRead& r) {
         if (!r.outcome.ok)
             return;
         const std::string path = QDir(dir).filePath(Q(Name(r) + ".dat")).toStdString();
@@ -125,13 +162,18 @@ int Backup(const CliOptions& o) {
     });
 
     QJsonArray panels;
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, unread;
     bool unwritable = false;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        const SiteRead& r = reads[i];
+    for (std::size_t i = 0; i < reads.panels.size(); ++i) {
+        const SiteRead& r = reads.panels[i];
         const SitePanel& p = r.device->panel;
-        const bool saved = r.outcome.ok && saveErrors[i].empty();
-        const std::string error = !r.outcome.ok ? r.outcome.error : saveErrors[i];
+        const bool saved = r.read && r.outcome.ok && saveErrors[i].empty();
+        const std::string error = !r.read         ? kNotRead
+                                  : !r.outcome.ok ? r.outcome.error
+                                                  : saveErrors[i];
+        // A panel not saved this time keeps the file of an earlier backup, if there is one.
+        const QString file = Q(p.name + ".dat");
+        const std::string kept = saved ? std::string() : KeptFrom(QDir(dir).filePath(file));
         QJsonObject entry{{"name", Q(p.name)},
                           {"port", Q(p.port)},
                           {"bus", r.device->setup.path},
@@ -139,9 +181,11 @@ int Backup(const CliOptions& o) {
                           {"slave", p.slave},
                           {"ok", saved},
                           {"ms", r.ms},
-                          {"file", saved ? QJsonValue(Q(p.name + ".dat")) : QJsonValue()},
+                          {"file", saved || !kept.empty() ? QJsonValue(file) : QJsonValue()},
                           {"error", saved ? QJsonValue() : QJsonValue(Q(error))}};
-        if (r.outcome.ok) {
+        if (!kept.empty())
+            entry["kept"] = Q("kept from " + kept);
+        if (r.read && r.outcome.ok) {
             const FoundPanel id = PanelOfModel(p.slave, r.model);
             entry["identity"] = QJsonObject{{"description", Q(id.description)},
                                             {"firmware", Q(id.firmware)},
@@ -152,45 +196,55 @@ int Backup(const CliOptions& o) {
         } else {
             entry["identity"] = QJsonValue();
         }
-        if (!saved) {
+        if (!r.read) {
+            unread.push_back(p.name);
+        } else if (!saved) {
             failed.push_back(p.name);
             unwritable = unwritable || r.outcome.ok;
-            Fail(kExitDevice, p.name + ": " + error);
+            Fail(kExitDevice,
+                 p.name + ": " + error +
+                     (kept.empty() ? "" : " (" + file.toStdString() + " kept from " + kept + ")"));
         }
         panels.append(entry);
     }
     const long long total = clock.elapsed();
+    const std::size_t savedCount = reads.panels.size() - failed.size() - unread.size();
     const QJsonObject summary{{"site", Q(o.site)},
                               {"started", started},
+                              {"state", reads.stopped ? "stopped" : "complete"},
                               {"ms", total},
-                              {"saved", static_cast<int>(reads.size() - failed.size())},
+                              {"saved", static_cast<int>(savedCount)},
                               {"failed", static_cast<int>(failed.size())},
+                              {"unread", static_cast<int>(unread.size())},
                               {"panels", panels}};
-    const std::string summaryPath =
-        QDir(dir).filePath(QStringLiteral("summary.json")).toStdString();
-    if (const std::string error = SaveFileAtomically(
-            summaryPath, QJsonDocument(summary).toJson(QJsonDocument::Indented).toStdString());
+    if (const std::string error = SaveFileAtomically(summaryPath, SummaryText(summary));
         !error.empty())
         return Fail(kExitBadFile, "cannot write " + summaryPath + ": " + error);
-    std::string line = "Backup: " + std::to_string(reads.size() - failed.size()) + " of " +
-                       std::to_string(reads.size()) + " panels saved in " + o.output + " (" +
-                       Seconds(total) + ")";
+    std::string line = std::string(reads.stopped ? "Backup stopped: " : "Backup: ") +
+                       std::to_string(savedCount) + " of " + std::to_string(reads.panels.size()) +
+                       " panels saved in " + o.output + " (" + Seconds(total) + ")";
     if (!failed.empty()) {
         line += "; failed:";
         for (const std::string& name : failed)
             line += " " + name;
     }
+    if (!unread.empty()) {
+        line += std::string("; ") + kNotRead + ":";
+        for (const std::string& name : unread)
+            line += " " + name;
+    }
     Status(o, line);
     if (unwritable)
         return kExitBadFile;
-    return failed.empty() ? kExitOk : kExitDevice;
+    return failed.empty() && unread.empty() ? kExitOk : kExitDevice;
 }
 
 int Drift(const CliOptions& o) {
     const Site site = LoadSiteDevices(o);
     if (site.status != kExitOk)
         return site.status;
-    const std::vector<SiteRead> reads = ReadWithProgress(o, "Checking", site.devices, {});
+    const SiteReads run = ReadWithProgress(o, "Checking", site.devices, {});
+    const std::vector<SiteRead>& reads = run.panels;
     QJsonArray panels;
     std::size_t drifted = 0, unreadable = 0;
     std::string text;
@@ -199,10 +253,12 @@ int Drift(const CliOptions& o) {
         const std::string saved = QDir(Q(o.against)).filePath(Q(name + ".dat")).toStdString();
         std::string error;
         std::vector<SettingDifference> differences;
-        if (!r.outcome.ok) {
+        if (!r.read) {
+            error = kNotRead;
+        } else if (!r.outcome.ok) {
             error = r.outcome.error;
         } else {
-            const FileRead read = ReadFileStart(saved, kMaxSettingsFileBytes);
+            const FileRead read = ReadWholeFile(saved, kMaxSettingsFileBytes);
             const SettingsFileLoad load =
                 read.ok ? LoadSettingsText(read.text) : SettingsFileLoad{};
             if (!read.ok)
@@ -248,6 +304,8 @@ int Drift(const CliOptions& o) {
                          .toStdString();
     else
         std::cout << text;
+    if (run.stopped)
+        Status(o, "Drift check stopped");
     Status(o, drifted == 0 && unreadable == 0
                   ? "No drift in " + std::to_string(reads.size()) + " panels"
                   : "Drift in " + std::to_string(drifted) + " of " + std::to_string(reads.size()) +
@@ -272,30 +330,40 @@ int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
         setup.progress = false;
         const std::vector<int> slaves = ParseSlaveRange(o.slaves).value_or(std::vector<int>{});
         for (const int slave : slaves) {
-            SiteDevice d{{"slave " + std::to_string(slave), o.port, {}, slave, 0}, setup};
+            SiteDevice d{{"slave " + std::to_string(slave), o.port, {}, slave, 0}, setup, {}};
             d.setup.slave = slave;
             targets.push_back(d);
         }
     }
     const bool shown = OnTerminal(o);
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, unwritten;
+    bool stopped = false;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         SiteDevice& t = targets[i];
         t.setup.verbose = o.verbose;
         const std::string who =
             o.site.empty() ? t.panel.name
                            : t.panel.name + " (slave " + std::to_string(t.panel.slave) + ")";
+        // After an interrupt nothing more is sent: the panels not yet tried are named.
+        if (stopped || CaughtInterrupt() != 0) {
+            stopped = true;
+            std::cout << who << ": not written (stopped)\n";
+            unwritten.push_back(t.panel.name);
+            continue;
+        }
         Progress(shown, "Writing " + who + " (" + std::to_string(i + 1) + " of " +
                             std::to_string(targets.size()) + ")");
-        if (!o.site.empty())
-            UseBusPath(t.setup.path);
         SettingsModel m;
         PutSettingsFileValues(file, m);
         std::string result;
         bool ok = false;
         std::vector<SettingDifference> differences;
         const DeviceOutcome write = WritePanel(m, t.setup);
-        if (!write.ok) {
+        if (write.stopped) {
+            stopped = true;
+            result = "stopped during the write: the panel may hold part of the file; write again "
+                     "or restore from a backup";
+        } else if (!write.ok) {
             result = "failed: " + write.error;
         } else if (!o.verify) {
             result = "written";
@@ -303,7 +371,10 @@ int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
         } else {
             SettingsModel panel;
             const DeviceOutcome read = ReadPanel(panel, t.setup);
-            if (!read.ok) {
+            if (read.stopped) {
+                stopped = true;
+                result = "written, verify stopped";
+            } else if (!read.ok) {
                 result = "written, verify failed: " + read.error;
             } else {
                 differences = WrittenDifferences(file, panel);
@@ -322,15 +393,21 @@ int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
         if (!ok)
             failed.push_back(t.panel.name);
     }
-    std::string line = "Wrote " + std::to_string(targets.size() - failed.size()) + " of " +
+    std::string line = std::string(stopped ? "Stopped: wrote " : "Wrote ") +
+                       std::to_string(targets.size() - failed.size() - unwritten.size()) + " of " +
                        std::to_string(targets.size()) + " panels";
     if (!failed.empty()) {
         line += "; failed:";
         for (const std::string& name : failed)
             line += " " + name;
     }
+    if (!unwritten.empty()) {
+        line += "; not written (stopped):";
+        for (const std::string& name : unwritten)
+            line += " " + name;
+    }
     Status(o, line);
-    return failed.empty() ? kExitOk : kExitDevice;
+    return failed.empty() && unwritten.empty() ? kExitOk : kExitDevice;
 }
 
 } // namespace pelmora

@@ -203,7 +203,7 @@ SiteLoad ParseSite(const std::string& text) {
 }
 
 SiteLoad LoadSite(const std::string& path) {
-    const FileRead read = ReadFileStart(path, kMaxSiteBytes);
+    const FileRead read = ReadWholeFile(path, kMaxSiteBytes);
     if (!read.ok)
         return {{}, "cannot read " + path + ": " + read.error};
     SiteLoad site = ParseSite(read.text);

@@ -1,60 +1,77 @@
 #include "cli/site_run.h"
 
-#include "cli/cli_options.h"
+#include "cli/command_support.h"
 #include "link/network_address.h"
-#include "link/serial_port.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace pelmora {
 
 namespace {
 
-// The device of this thread's bus: every port number stands for it on that thread.
-thread_local std::optional<QString> busPath;
-
-void UseBusPaths() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SetPortPathResolver(
-            [previous = PortPathResolver()](int commPort) -> std::optional<QString> {
-                if (busPath)
-                    return busPath;
-                return previous ? previous(commPort) : std::nullopt;
-            });
-    });
+// The names one bus goes by: the serial device's final file, or each address and port a
+// network port's host resolves to.
+std::vector<QString> BusNames(const QString& device) {
+    const std::string text = device.toStdString();
+    if (!IsNetworkPortText(text)) {
+        const QString final = QFileInfo(device).canonicalFilePath();
+#ifdef Q_OS_WIN
+        return {(final.isEmpty() ? device : final).toUpper()};
+#else
+        return {final.isEmpty() ? device : final};
+#endif
+    }
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
+    if (!address)
+        return {device};
+    const QString port = QStringLiteral(":%1").arg(address->Port);
+    std::vector<QString> names;
+    const QHostInfo host = QHostInfo::fromName(QString::fromStdString(address->Host));
+    for (const QHostAddress& a : host.addresses())
+        names.push_back(a.toString() + port);
+    if (names.empty())
+        names.push_back(QString::fromStdString(address->Host).toLower() + port);
+    return names;
 }
 
 } // namespace
 
-void UseBusPath(const QString& path) {
-    UseBusPaths();
-    busPath = path;
-}
-
 std::vector<SiteDevice> SiteDevices(const std::vector<SitePanel>& panels,
                                     const std::string& defaultSettings, int networkAllowance) {
     std::vector<SiteDevice> out;
+    std::map<QString, QString> busOfName;
     for (const SitePanel& p : panels) {
-        SiteDevice d{p, {}};
-        if (const std::optional<int> n = ComPortNumber(p.port))
-            d.setup.path = PortPath(*n).value_or(QString());
-        else if (IsNetworkPortText(p.port))
-            d.setup.path = QString::fromStdString(p.port);
-        else
-            d.setup.path = QFileInfo(QString::fromStdString(p.port)).absoluteFilePath();
-        d.setup.commPort = 1;
+        SiteDevice d{p, {}, {}};
+        if (const std::optional<int> n = ComPortNumber(p.port)) {
+            d.setup.commPort = *n;
+            d.setup.byNumber = true;
+        }
+        d.setup.path = DevicePathOf(p.port);
         d.setup.settings =
             QString::fromStdString(p.settings.empty() ? defaultSettings : p.settings);
         d.setup.slave = p.slave;
         d.setup.networkAllowance = networkAllowance;
+        const std::vector<QString> names = BusNames(d.setup.path);
+        for (const QString& name : names)
+            if (const auto known = busOfName.find(name); known != busOfName.end()) {
+                d.bus = known->second;
+                break;
+            }
+        if (d.bus.isEmpty())
+            d.bus = names.front();
+        for (const QString& name : names)
+            busOfName.emplace(name, d.bus);
         out.push_back(d);
     }
     return out;
@@ -63,39 +80,79 @@ std::vector<SiteDevice> SiteDevices(const std::vector<SitePanel>& panels,
 std::size_t BusCount(const std::vector<SiteDevice>& devices) {
     std::map<QString, int> buses;
     for (const SiteDevice& d : devices)
-        ++buses[d.setup.path];
+        ++buses[d.bus];
     return buses.size();
 }
 
-std::vector<SiteRead> ReadSite(const std::vector<SiteDevice>& devices,
-                               const std::function<void(SiteRead&)>& done) {
-    UseBusPaths();
-    std::vector<SiteRead> results(devices.size());
-    std::map<QString, std::vector<std::size_t>> buses; // in the order of the site
+SiteReads ReadSite(const std::vector<SiteDevice>& devices, int jobs,
+                   const std::function<void(SiteRead&)>& done) {
+    SiteReads out;
+    out.panels.resize(devices.size());
+    std::map<QString, std::vector<std::size_t>> members; // in the order of the site
+    std::vector<QString> order;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        results[i].device = &devices[i];
-        buses[devices[i].setup.path].push_back(i);
+        out.panels[i].device = &devices[i];
+        if (members[devices[i].bus].empty())
+            order.push_back(devices[i].bus);
+        members[devices[i].bus].push_back(i);
     }
+
+    std::atomic<bool> stop{false};
     std::mutex reported;
+    const auto readBus = [&](const std::vector<std::size_t>& panels) {
+        for (const std::size_t i : panels) {
+            if (stop)
+                return;
+            SiteRead& r = out.panels[i];
+            QElapsedTimer clock;
+            clock.start();
+            r.outcome = ReadPanel(r.model, devices[i].setup);
+            r.ms = clock.elapsed();
+            // A read the stop cut short says nothing of the panel.
+            r.read = r.outcome.ok || !(stop || r.outcome.link.Aborted);
+            if (!r.read)
+                return;
+            const std::lock_guard<std::mutex> lock(reported);
+            done(r);
+        }
+    };
+
+    // The buses in the order of the site, at most `jobs` at a time; this thread waits in its
+    // event loop for each to finish.
+    QEventLoop loop;
     std::vector<std::unique_ptr<QThread>> threads;
-    for (const auto& [path, members] : buses) {
-        threads.emplace_back(QThread::create([&, path = path, members = members] {
-            UseBusPath(path);
-            for (const std::size_t i : members) {
-                SiteRead& r = results[i];
-                QElapsedTimer clock;
-                clock.start();
-                r.outcome = ReadPanel(r.model, devices[i].setup);
-                r.ms = clock.elapsed();
-                const std::lock_guard<std::mutex> lock(reported);
-                done(r);
-            }
-        }));
-        threads.back()->start();
+    std::size_t running = 0;
+    const auto startNext = [&] {
+        while (!stop && running < static_cast<std::size_t>(std::max(1, jobs)) &&
+               threads.size() < order.size()) {
+            const std::vector<std::size_t>& panels = members[order[threads.size()]];
+            threads.emplace_back(QThread::create([&readBus, &panels] { readBus(panels); }));
+            QObject::connect(
+                threads.back().get(), &QThread::finished, &loop,
+                [&] {
+                    --running;
+                    loop.exit(0);
+                },
+                Qt::QueuedConnection);
+            ++running;
+            threads.back()->start();
+        }
+    };
+    startNext();
+    while (running > 0) {
+        // -1: told to quit, by an interrupt; every later wait of this thread ends at once too.
+        if (loop.exec() < 0) {
+            stop = true;
+            out.stopped = true;
+            for (const auto& t : threads)
+                t->exit(-1); // ends the bus's nested waits, and every later one at once
+            for (const auto& t : threads)
+                t->wait();
+            break;
+        }
+        startNext();
     }
-    for (auto& t : threads)
-        t->wait();
-    return results;
+    return out;
 }
 
 } // namespace pelmora

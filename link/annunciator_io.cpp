@@ -137,6 +137,69 @@ std::vector<PointChunk> PointChunks(int windowCount) {
     return chunks;
 }
 
+namespace {
+
+enum class BlockLeft { Written, Failed, NotSent };
+
+// What became of the request that ran out of tries.
+std::string FailedBlockWord(const LinkOutcome& out) {
+    if (out.ExceptionCode >= 0)
+        return "refused";
+    if (out.Reason == "no answer" || out.Reason == kWrongCrc || !out.PortReason.empty())
+        return "not confirmed";
+    return "not accepted";
+}
+
+} // namespace
+
+std::string WriteLeftText(const LinkOutcome& out, int windowCount) {
+    const Bytes& request = out.FailedRequest;
+    if (out.Ok || out.PortClosed || request.size() < 4 || request[1] != kWriteMultipleRegisters)
+        return {};
+    const int failedAt = (request[2] << 8) | request[3];
+    const std::string failed = FailedBlockWord(out);
+    const bool generalFailed = failedAt == kGeneralBlockFirst;
+    std::string text = generalFailed ? "general settings " + failed : "general settings written";
+
+    // The points in runs of chunks that fared alike.
+    BlockLeft state = generalFailed ? BlockLeft::NotSent : BlockLeft::Written;
+    int runFirst = -1, runLast = -1;
+    BlockLeft runState = state;
+    const auto endRun = [&] {
+        if (runFirst < 0)
+            return;
+        text += runFirst == runLast ? ", point " + std::to_string(runFirst + 1)
+                                    : ", points " + std::to_string(runFirst + 1) + "-" +
+                                          std::to_string(runLast + 1);
+        text += runState == BlockLeft::Written  ? " written"
+                : runState == BlockLeft::Failed ? " " + failed
+                                                : " not sent";
+        runFirst = -1;
+    };
+    for (const PointChunk& chunk : PointChunks(windowCount)) {
+        BlockLeft chunkState = state;
+        if (state == BlockLeft::Written && PointRegister(chunk.first) == failedAt) {
+            chunkState = BlockLeft::Failed;
+            state = BlockLeft::NotSent;
+        }
+        if (runFirst >= 0 && (chunkState != runState || chunkState == BlockLeft::Failed))
+            endRun();
+        if (runFirst < 0) {
+            runFirst = chunk.first;
+            runState = chunkState;
+        }
+        runLast = chunk.first + chunk.count - 1;
+        if (chunkState == BlockLeft::Failed)
+            endRun();
+    }
+    endRun();
+    if (generalFailed && failed == "refused")
+        return text + ": nothing was written";
+    return text +
+           (generalFailed ? ": the panel may now hold a mix" : ": the panel now holds a mix") +
+           "; write again or restore from a backup";
+}
+
 LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
                                 const ProcedureHooks& ui) {
     LinkOutcome out;

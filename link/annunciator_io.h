@@ -92,6 +92,13 @@ struct PointChunk {
 };
 std::vector<PointChunk> PointChunks(int windowCount);
 
+// What a write of `windowCount` points that did not succeed left on the panel, block by block,
+// in the order they are sent: "general settings written, points 1-15 refused, points 16-40 not
+// sent: the panel now holds a mix; write again or restore from a backup". A block whose request
+// got no answer may or may not have been taken: it is "not confirmed". Empty when the write
+// succeeded or nothing was sent.
+std::string WriteLeftText(const LinkOutcome& out, int windowCount);
+
 // Fills the model from the annunciator and records success in `SettingsRead`. Callers clear
 // `SettingsRead` first; when it is already set, only the editor is unlocked (and the outcome is
 // success). Blocks read before a failure stay in the model.

@@ -26,6 +26,11 @@ CommResult MappedPort::SetCommPort(int port) {
     return serial_.SetCommPort(port);
 }
 
+void MappedPort::SetDevice(const QString& device) {
+    device_ = device;
+    serial_.SetDevice(IsNetworkPortText(device.toStdString()) ? QString() : device);
+}
+
 CommResult MappedPort::SetSettings(const QString& text) {
     if (CommResult failed = serial_.SetSettings(text))
         return failed;
@@ -40,7 +45,8 @@ CommResult MappedPort::SetPortOpen(bool open) {
     if (!open)
         return Active().SetPortOpen(false);
 
-    const QString mapped = PortPath(serial_.CommPort()).value_or(QString());
+    const QString mapped =
+        device_.isEmpty() ? PortPath(serial_.CommPort()).value_or(QString()) : device_;
     if (!IsNetworkPortText(mapped.toStdString())) {
         network_.reset();
         return serial_.SetPortOpen(true);
@@ -48,9 +54,10 @@ CommResult MappedPort::SetPortOpen(bool open) {
     std::string why;
     const std::optional<NetworkAddress> address = ParseNetworkAddress(mapped.toStdString(), &why);
     if (!address)
-        return CommError{
-            kErrPortOpenFailed,
-            QStringLiteral("COM%1: %2").arg(serial_.CommPort()).arg(QString::fromStdString(why))};
+        return CommError{kErrPortOpenFailed,
+                         QStringLiteral("%1: %2").arg(
+                             device_.isEmpty() ? QStringLiteral("COM%1").arg(CommPort()) : device_,
+                             QString::fromStdString(why))};
     network_ = std::make_unique<NetworkPort>(*address);
     (void)network_->SetCommPort(serial_.CommPort());
     (void)network_->SetSettings(serial_.Settings());

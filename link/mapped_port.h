@@ -20,6 +20,11 @@ public:
     // The serial port keeps the port number and the settings either way.
     SerialPort& Serial() { return serial_; }
 
+    // The device this port opens, a serial device or a network port ("rtu-tcp://HOST:PORT",
+    // "modbus-tcp://HOST:PORT"), given by its owner; empty, as in the window: the device the
+    // port number names through the port map.
+    void SetDevice(const QString& device);
+
     int CommPort() const override { return serial_.CommPort(); }
     CommResult SetCommPort(int port) override;
     QString Settings() const override { return serial_.Settings(); }
@@ -47,6 +52,7 @@ private:
     LinkPort& Active();
 
     SerialPort serial_;
+    QString device_;
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
     std::function<void(std::uint8_t)> byteReceived_;
     bool keepEarlier_ = false;

@@ -93,10 +93,10 @@ bool SerialPort::PortOpen() const {
 }
 
 CommResult SerialPort::Open() {
-    const std::optional<QString> path = PortPath(commPort_);
+    const std::optional<QString> path = DeviceToOpen();
     if (!path)
         return Error(kErrInvalidPortNumber, QStringLiteral("Invalid Port Number"));
-    const QString where = QStringLiteral("COM%1 (%2)").arg(commPort_).arg(*path);
+    const QString where = Where(*path);
 
     port_->setPortName(*path);
     // Settings made while closed are applied by the open itself. A pseudo-terminal has no

@@ -24,7 +24,6 @@ inline constexpr int kComEvReceive = 2;
 // unless the resolver gives a path for that number (the preferences keep such a map).
 std::optional<QString> DefaultPortPath(int commPort);
 void SetPortPathResolver(std::function<std::optional<QString>(int commPort)> resolver);
-std::function<std::optional<QString>(int commPort)> PortPathResolver();
 std::optional<QString> PortPath(int commPort);
 
 // Whether the port can carry these settings: 5 to 8 data bits, 1 or 2 stop bits.
@@ -39,6 +38,9 @@ public:
 
     int CommPort() const override { return commPort_; }
     CommResult SetCommPort(int port) override;
+    // The device this port opens (a path, or on Windows a port name such as "COM12"), given by
+    // its owner; empty, as in the window: the device its port number names.
+    void SetDevice(const QString& device) { device_ = device; }
 
     QString Settings() const override {
         return QString::fromStdString(LineSettingsText(settings_));
@@ -78,6 +80,10 @@ private:
     void OnReadyRead();
     void RaiseReceiveEvents();
     bool OnPseudoTerminal() const;
+    // The device to open: the one given, else the one the port number names.
+    std::optional<QString> DeviceToOpen() const;
+    // How messages name the port: "COM1 (/dev/ttyUSB0)", or the device alone when given.
+    QString Where(const QString& device) const;
 
 #ifdef _WIN32
     // The Win32 side: the device handle, its overlapped reads and writes and their events.
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<QSerialPort> port_;
 #endif
     int commPort_ = 1;
+    QString device_;
     LineSettings settings_;
     bool rtsEnable_ = false;
     int handshaking_ = 0;

@@ -38,10 +38,6 @@ void SetPortPathResolver(std::function<std::optional<QString>(int)> resolver) {
     Resolver() = std::move(resolver);
 }
 
-std::function<std::optional<QString>(int)> PortPathResolver() {
-    return Resolver();
-}
-
 std::optional<QString> PortPath(int commPort) {
     if (commPort < 1 || commPort > 8)
         return std::nullopt;
@@ -54,6 +50,18 @@ std::optional<QString> PortPath(int commPort) {
 
 bool PortSupports(const LineSettings& s) {
     return s.DataBits >= 5 && (s.StopBits == 1 || s.StopBits == 2);
+}
+
+std::optional<QString> SerialPort::DeviceToOpen() const {
+    if (!device_.isEmpty())
+        return device_;
+    return PortPath(commPort_);
+}
+
+QString SerialPort::Where(const QString& device) const {
+    if (!device_.isEmpty())
+        return device;
+    return QStringLiteral("COM%1 (%2)").arg(commPort_).arg(device);
 }
 
 CommResult SerialPort::SetCommPort(int port) {

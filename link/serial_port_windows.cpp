@@ -117,10 +117,10 @@ bool SerialPort::PortOpen() const {
 }
 
 CommResult SerialPort::Open() {
-    const std::optional<QString> path = PortPath(commPort_);
+    const std::optional<QString> path = DeviceToOpen();
     if (!path)
         return Error(kErrInvalidPortNumber, QStringLiteral("Invalid Port Number"));
-    const QString where = QStringLiteral("COM%1 (%2)").arg(commPort_).arg(*path);
+    const QString where = Where(*path);
 
     // No sharing: Windows lets one program at a time have a COM port.
     HANDLE h = CreateFileW(DevicePath(*path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

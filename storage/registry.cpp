@@ -172,17 +172,18 @@ struct StoreText {
 // never replaces what it could not see; one that can be seen but not used is Damaged.
 StoreText ReadStore(const std::string& file) {
     StoreText store;
-    const FileRead read = ReadFileStart(file, kMaxStoreBytes);
+    const FileRead read = ReadWholeFile(file, kMaxStoreBytes);
     if (read.missing)
         return store;
-    if (read.ok && !read.truncated) {
+    if (read.ok) {
         if (std::optional<RegDocument> parsed = ParseRegText(read.text)) {
             store.state = StoreState::Read;
             store.doc = std::move(*parsed);
             return store;
         }
     }
-    store.state = read.ok || read.notRegular ? StoreState::Damaged : StoreState::Unreadable;
+    store.state =
+        read.ok || read.notRegular || read.tooLarge ? StoreState::Damaged : StoreState::Unreadable;
     if (store.state == StoreState::Damaged)
         damagedCopy = file;
     return store;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,6 +22,31 @@
 
 namespace pelmora {
 
+std::string SizeLimitText(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+namespace {
+
+// A read that took one byte more than the limit found a file that goes on past it.
+FileRead Bounded(FileRead r, std::size_t maxBytes) {
+    if (r.text.size() > maxBytes) {
+        r.tooLarge = true;
+        r.text.clear();
+        r.error = "the file is larger than " + SizeLimitText(maxBytes) +
+                  ", the most such a file may hold; none of it was used";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
 #ifdef _WIN32
 
 bool WriteFully(int fd, const char* data, std::size_t size) {
@@ -34,7 +60,7 @@ bool WriteFully(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
+FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     FileRead r;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -57,11 +83,7 @@ FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
     r.text.resize(maxBytes + 1);
     in.read(r.text.data(), static_cast<std::streamsize>(r.text.size()));
     r.text.resize(static_cast<std::size_t>(in.gcount()));
-    r.truncated = r.text.size() > maxBytes;
-    if (r.truncated)
-        r.text.resize(maxBytes);
-    r.ok = true;
-    return r;
+    return Bounded(std::move(r), maxBytes);
 }
 
 std::string SaveFileAtomically(const std::string& path, const std::string& text) {
@@ -160,7 +182,7 @@ bool WriteFully(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
+FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     FileRead r;
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -199,11 +221,7 @@ FileRead ReadFileStart(const std::string& path, std::size_t maxBytes) {
         r.text.clear();
         return r;
     }
-    r.truncated = r.text.size() > maxBytes;
-    if (r.truncated)
-        r.text.resize(maxBytes);
-    r.ok = true;
-    return r;
+    return Bounded(std::move(r), maxBytes);
 }
 
 std::string SaveFileAtomically(const std::string& path, const std::string& text) {

@@ -11,15 +11,20 @@ namespace pelmora {
 struct FileRead {
     bool ok = false;
     bool missing = false;    // no file of that name
-    bool truncated = false;  // the file holds more than the limit; text holds the first part
+    bool tooLarge = false;   // the file holds more than the limit: refused, text left empty
     bool notRegular = false; // a folder, a named pipe, a device or a socket: refused unread
     std::string text;
     std::string error; // the system's description when not ok, e.g. "Is a directory"
 };
 
-// Reads at most maxBytes of a regular file. Anything else (a folder, a named pipe, a device, a
-// socket) is refused unread with a description of what it is.
-FileRead ReadFileStart(const std::string& path, std::size_t maxBytes);
+// Reads a regular file of at most maxBytes whole. A longer one is refused, with the limit in
+// the description, so that nothing ever acts on the first part of a file that goes on. Anything
+// else (a folder, a named pipe, a device, a socket) is refused unread with a description of
+// what it is.
+FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes);
+
+// "4 MiB", "1 KiB", "100 bytes": a file size limit as messages give it.
+std::string SizeLimitText(std::size_t bytes);
 
 // Writes text as the file's whole content: into a new file in the same folder, flushed to disk,
 // then renamed over the old one, so that a full disk or any failed write leaves the old file

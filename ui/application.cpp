@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "ui/stop_signal.h"
+
 #include "link/engine_link.h"
 #include "storage/preferences.h"
 #include "storage/recent_files.h"
@@ -235,6 +237,8 @@ bool StartApplication(Application& app) {
     WireCommands(app);
     app.RecentFiles = ReadRecentFiles();
     ShowRecentFiles(*app.Form, app.RecentFiles);
+    // From here on a SIGTERM is a close, the start-up read included.
+    CloseOnTerminationSignal(app);
     app.Form->Load();
     if (!app.Unloaded) {
         ReportPreferencesReset(*app.Form);

@@ -74,7 +74,7 @@ bool LoadSettingsFile(SettingsModel& model, const ProcedureHooks& window, QStrin
 bool LoadSettingsFromPath(SettingsModel& model, const ProcedureHooks& window, const QString& path) {
     // A named pipe or a device is refused unopened rather than waited on.
     const FileRead read =
-        ReadFileStart(QFile::encodeName(path).toStdString(), kMaxSettingsFileBytes);
+        ReadWholeFile(QFile::encodeName(path).toStdString(), kMaxSettingsFileBytes);
     if (!read.ok) {
         Fail(window, QString::fromLocal8Bit(read.error.c_str()), kLoadSettingsBoxTitle,
              kStatusLoadError);

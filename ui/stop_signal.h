@@ -8,7 +8,8 @@ namespace pelmora::ui {
 struct Application;
 
 // From here on, a SIGTERM closes `app`'s main window from the event loop, then ends the
-// program's event loop. Call once the window exists.
+// program's event loop. The start of the application calls it once the window exists, before
+// the start-up read.
 void CloseOnTerminationSignal(Application& app);
 
 } // namespace pelmora::ui

@@ -665,7 +665,6 @@ private slots:
             test::ScriptedDialogs dialogs;
             Application app;
             QVERIFY(StartApplication(app));
-            CloseOnTerminationSignal(app);
             QCOMPARE(Stored("RunStatus"), QStringLiteral("1"));
             std::raise(SIGTERM);
             QTRY_VERIFY(app.Unloaded);
@@ -677,6 +676,25 @@ private slots:
         QVERIFY(StartApplication(again));
         QVERIFY(dialogs.boxes.empty());
         again.Form->close();
+    }
+
+    // A SIGTERM while the window reads the panel at start-up is a close too: the read ends,
+    // the port closes and the run is marked as ended normally.
+    void terminationSignalDuringTheStartUpRead() {
+        QVERIFY(StartSim({"--fault-silent"}));
+        WriteStore(sim_->link);
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QElapsedTimer clock;
+        clock.start();
+        // The first turn of the event loop is inside the start-up read's wait.
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QVERIFY(!StartApplication(app));
+        QVERIFY(app.Unloaded);
+        QVERIFY(!app.Port.PortOpen());
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+        // Well before the silent panel's tries would have ended.
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void summaryDoubleClickDoesNothingDuringAnExchange() {

@@ -195,6 +195,23 @@ private slots:
             QVERIFY(r.err.isEmpty());
     }
 
+    // A settings file that goes on past its bound is refused, not read in part.
+    void aSettingsFilePastItsBoundIsRefused() {
+        QTemporaryDir dir;
+        const QString big = dir.filePath("big.dat");
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Contents(Fixture("commissioned.dat")));
+        f.write(QByteArray(1 << 20, '\n'));
+        f.close();
+        const Run r = RunCli({"show", big});
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, "pelmora-cli: cannot read " + big +
+                            ": the file is larger than 1 MiB, the most such a file may hold; "
+                            "none of it was used\n");
+    }
+
     // The command line only reads the store: the damaged file stays where it is, and each
     // run says so once.
     void damagedPreferencesAreReported() {

@@ -1,9 +1,13 @@
 // pelmora-cli over a whole site of simulated panels: backup, drift and one file written to many.
 #include "tests/cli/cli_runner.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace pelmora::test;
 
@@ -97,6 +101,120 @@ private slots:
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.contains(dir.filePath(message)), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(dir.filePath("out")));
+    }
+
+    // A site file past its bound is refused whole: cut at the bound, its last row's slave 31
+    // would have become 3, and a panel nobody named would have been written.
+    void aSiteFilePastItsBoundIsRefusedAndNothingIsSent() {
+        QTemporaryDir dir;
+        const QString log = dir.filePath("frames.log");
+        Sim a({"--slave", "3,31", "--log", log});
+        QVERIFY(a.Ready());
+        const int bound = 4 << 20;
+        const QString header = "name,port,settings,slave\n";
+        const QString last = "far," + a.Link() + ",,31\n";
+        // Comment lines, so that the bound falls between the "3" and the "1" of the last row.
+        qsizetype padding = bound - header.size() - last.size() + 2;
+        QString text = header;
+        for (; padding > 160; padding -= 80)
+            text += QString(79, QLatin1Char('#')) + "\n";
+        text += QString(padding - 1, QLatin1Char('#')) + "\n" + last;
+        QVERIFY(text.size() > bound);
+        QCOMPARE(text.left(bound).right(2), QStringLiteral(",3"));
+        const QString site = WriteText(dir.filePath("site.csv"), text);
+        const Run r = RunCli({"write", "-i", Fixture("commissioned.dat"), site});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("larger than 4 MiB"), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY2(Contents(log).isEmpty() || Contents(log) == "(unreadable)",
+                 Contents(log).constData());
+    }
+
+    // Ctrl-C in the middle of a command over many panels: it ends within a second or two, by
+    // that signal, nothing more is sent, and what it says names what was not done. At 300 baud
+    // each try at a missing address waits most of a second.
+    void stopSignalEndsEveryPlantCommand_data() {
+        QTest::addColumn<QStringList>("args"); // SITE, OUT, PORT stand for this run's
+        QTest::addColumn<QStringList>("waitFor");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString slow = QStringLiteral("300,n,8,1");
+        QTest::newRow("scan") << QStringList{"scan", "--port",   "PORT",  "--settings",
+                                             slow,   "--slaves", "1-247", "-v"}
+                              << QStringList{" tx "} << QString() << QString();
+        QTest::newRow("backup") << QStringList{"backup", "SITE", "-o", "OUT", "-v"}
+                                << QStringList{"p2: ", "p5: "} << QString()
+                                << "Backup stopped: 2 of 6 panels saved in OUT";
+        QTest::newRow("drift") << QStringList{"drift", "SITE", "--against", "OUT", "-v"}
+                               << QStringList{"p2: ", "p5: "} << QString() << "Drift check stopped";
+        QTest::newRow("write to many")
+            << QStringList{"write",  "-i",       Fixture("commissioned.dat"),
+                           "--port", "PORT",     "--settings",
+                           slow,     "--slaves", "7-9",
+                           "-v"}
+            << QStringList{" tx "}
+            << "slave 8: not written (stopped)\nslave 9: not written (stopped)\n"
+            << "not written (stopped): slave 8 slave 9";
+    }
+    void stopSignalEndsEveryPlantCommand() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, waitFor);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("frames.log");
+        Sim a({"--slave", "1", "--log", log});
+        Sim b({"--slave", "3"});
+        QVERIFY(a.Ready() && b.Ready());
+        // Each bus: a panel that answers, then two addresses where none does.
+        const QString site = WriteText(
+            dir.filePath("site.csv"),
+            "p1," + a.Link() + ",\"300,n,8,1\",1\np2," + a.Link() + ",\"300,n,8,1\",7\np3," +
+                a.Link() + ",\"300,n,8,1\",8\np4," + b.Link() + ",\"300,n,8,1\",3\np5," + b.Link() +
+                ",\"300,n,8,1\",8\np6," + b.Link() + ",\"300,n,8,1\",9\n");
+        const QString folder = dir.filePath("saved");
+        for (QString& arg : args)
+            arg = arg == "SITE" ? site : arg == "OUT" ? folder : arg == "PORT" ? a.Link() : arg;
+        err.replace("OUT", folder);
+
+        QProcess p;
+        p.start(kCli, args);
+        QByteArray said;
+        const auto heard = [&] {
+            return std::all_of(waitFor.begin(), waitFor.end(),
+                               [&](const QString& w) { return said.contains(w.toUtf8()); });
+        };
+        while (!heard() && p.waitForReadyRead(20000))
+            said += p.readAllStandardError();
+        QVERIFY2(heard(), said.constData());
+        const qint64 logged = QFileInfo(log).size();
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        said += p.readAllStandardError();
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(said.endsWith("pelmora-cli: stopped by SIGINT\n"), said.constData());
+        QVERIFY2(QString::fromUtf8(said).contains(err), said.constData());
+        QVERIFY2(stdOut.endsWith(out), qPrintable(stdOut));
+        // At most the answer to the request under way comes after the signal: no new request.
+        const QList<QByteArray> after = Contents(log).mid(logged).split('\n');
+        QVERIFY2(std::none_of(after.begin(), after.end(),
+                              [](const QByteArray& line) {
+                                  return line.startsWith("rx 08") || line.startsWith("rx 09");
+                              }),
+                 Contents(log).constData());
+        if (args[0] == "backup") {
+            QVERIFY(QFileInfo::exists(folder + "/p1.dat") && QFileInfo::exists(folder + "/p4.dat"));
+            const QJsonObject summary =
+                QJsonDocument::fromJson(Contents(folder + "/summary.json")).object();
+            QCOMPARE(summary["state"].toString(), QStringLiteral("stopped"));
+            QCOMPARE(summary["unread"].toInt(), 4);
+            QCOMPARE(summary["panels"].toArray()[2]["error"].toString(),
+                     QStringLiteral("not read (stopped)"));
+        }
     }
 
     // After one setting of one panel changed, drift lists exactly that change, as diff says it.

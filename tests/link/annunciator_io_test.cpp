@@ -319,3 +319,57 @@ TEST_F(Procedures, AnAbortedLinkEndsTheProcedureWithItsFailure) {
 }
 
 } // namespace
+
+namespace {
+
+struct WriteLeftCase {
+    const char* name;
+    int windows;
+    std::uint16_t failedAt; // 0: the write succeeded
+    int exception;          // -1: no answer
+    std::string text;
+};
+
+class WriteLeft : public ::testing::TestWithParam<WriteLeftCase> {};
+
+const WriteLeftCase kWriteLeftCases[] = {
+    {"Succeeded", 40, 0, -1, ""},
+    {"GeneralRefused", 40, 0x1100, 4,
+     "general settings refused, points 1-40 not sent: nothing was written"},
+    {"FirstPointsRefused", 40, 0x1000, 4,
+     "general settings written, points 1-15 refused, points 16-40 not sent: the panel now holds "
+     "a mix; write again or restore from a backup"},
+    {"LastPointsUnanswered", 40, 0x103C, -1,
+     "general settings written, points 1-30 written, points 31-40 not confirmed: the panel now "
+     "holds a mix; write again or restore from a backup"},
+    {"OnePointLeft", 16, 0x101E, 2,
+     "general settings written, points 1-15 written, point 16 refused: the panel now holds a mix; "
+     "write again or restore from a backup"},
+    {"NoWindowsGeneralUnanswered", 0, 0x1100, -1,
+     "general settings not confirmed: the panel may now hold a mix; write again or restore from "
+     "a backup"},
+};
+
+} // namespace
+
+// What a failed write left on the panel, block by block, in the order they are sent.
+TEST_P(WriteLeft, SaysWhichBlocksWereWritten) {
+    const WriteLeftCase& c = GetParam();
+    LinkOutcome out;
+    out.Ok = c.failedAt == 0;
+    if (!out.Ok) {
+        out.FailedRequest = {1,
+                             0x10,
+                             static_cast<std::uint8_t>(c.failedAt >> 8),
+                             static_cast<std::uint8_t>(c.failedAt & 0xFF),
+                             0,
+                             2,
+                             4};
+        out.ExceptionCode = c.exception;
+        out.Reason = c.exception >= 0 ? "exception 04" : "no answer";
+    }
+    EXPECT_EQ(WriteLeftText(out, c.windows), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, WriteLeft, ::testing::ValuesIn(kWriteLeftCases),
+                         [](const auto& info) { return std::string(info.param.name); });

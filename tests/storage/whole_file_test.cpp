@@ -66,7 +66,9 @@ TEST_F(WholeFile, ReadsOnlyRegularFilesAndNoFurtherThanTheLimit) {
     const Case cases[] = {
         {Path("a.dat"), 100, true, false, "0123456789", ""},
         {Path("a.dat"), 10, true, false, "0123456789", ""},
-        {Path("a.dat"), 4, true, false, "0123", ""},
+        // A file that goes on past the limit is refused whole, never read in part.
+        {Path("a.dat"), 9, false, false, "",
+         "the file is larger than 9 bytes, the most such a file may hold; none of it was used"},
         {Path("missing.dat"), 100, false, false, "", "No such file or directory"},
         {Path("folder.dat"), 100, false, true, "", "Is a directory"},
         // No writer will ever come: the read must not wait for one.
@@ -74,12 +76,12 @@ TEST_F(WholeFile, ReadsOnlyRegularFilesAndNoFurtherThanTheLimit) {
         {Path("zero.dat"), 100, false, true, "", "Is a device, not a regular file"},
     };
     for (const Case& c : cases) {
-        const FileRead r = ReadFileStart(c.path, c.limit);
+        const FileRead r = ReadWholeFile(c.path, c.limit);
         EXPECT_EQ(r.ok, c.ok) << c.path;
         EXPECT_EQ(r.notRegular, c.notRegular) << c.path;
         EXPECT_EQ(r.text, c.text) << c.path;
         EXPECT_EQ(r.error, c.error) << c.path;
-        EXPECT_EQ(r.truncated, c.limit < 10 && c.ok) << c.path;
+        EXPECT_EQ(r.tooLarge, c.limit < 10) << c.path;
         EXPECT_EQ(r.missing, c.path == Path("missing.dat")) << c.path;
     }
 }

@@ -43,26 +43,27 @@ TEST_F(WindowsWholeFile, ReadsWithinTheLimit) {
     struct Case {
         std::size_t limit;
         std::string text;
-        bool truncated;
+        bool tooLarge;
     };
+    // A file that goes on past the limit is refused whole, never read in part.
     const Case cases[] = {{100, "1\r\n2\r\n3\r\n", false},
                           {9, "1\r\n2\r\n3\r\n", false},
-                          {4, "1\r\n2", true},
+                          {4, "", true},
                           {0, "", true}};
     for (const Case& c : cases) {
-        const FileRead r = ReadFileStart(file, c.limit);
-        EXPECT_TRUE(r.ok) << c.limit;
+        const FileRead r = ReadWholeFile(file, c.limit);
+        EXPECT_EQ(r.ok, !c.tooLarge) << c.limit;
         EXPECT_EQ(r.text, c.text) << c.limit;
-        EXPECT_EQ(r.truncated, c.truncated) << c.limit;
+        EXPECT_EQ(r.tooLarge, c.tooLarge) << c.limit;
     }
 }
 
 TEST_F(WindowsWholeFile, MissingFilesAndFoldersAreRefused) {
-    const FileRead missing = ReadFileStart(Path("none.dat"), 100);
+    const FileRead missing = ReadWholeFile(Path("none.dat"), 100);
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.missing);
     EXPECT_FALSE(missing.error.empty());
-    const FileRead folder = ReadFileStart(dir_.string(), 100);
+    const FileRead folder = ReadWholeFile(dir_.string(), 100);
     EXPECT_FALSE(folder.ok);
     EXPECT_TRUE(folder.notRegular);
     EXPECT_FALSE(folder.error.empty());
