@@ -167,7 +167,7 @@ private slots:
         QTest::newRow("show device") << QStringList{"show", "/dev/zero"} << 3 << ""
                                      << "cannot read /dev/zero: Is a device, not a regular file\n";
         QTest::newRow("show binary")
-            << QStringList{"show", QStringLiteral(PELMORA_CLI)} << 3 << ""
+            << QStringList{"show", Fixture("binary.dat")} << 3 << ""
             << "Not a settings file: it holds binary data, not 201 values\n";
         QTest::newRow("diff invalid")
             << QStringList{"diff", Fixture("fallback.dat"), Fixture("invalid.dat")} << 3 << ""

@@ -103,6 +103,39 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("out")));
     }
 
+    // Two names of one device are one bus, read panel after panel (two buses would find the
+    // device in use); a panel that fails keeps the file an earlier backup saved, and says so.
+    void oneDeviceIsOneBusAndAnEarlierFileIsKept() {
+        Sim a({"--slave", "1,2"});
+        QVERIFY(a.Ready());
+        QTemporaryDir dir;
+        const QString other = dir.filePath("by-id-link");
+        QVERIFY(QFile::link(a.Link(), other));
+        const QString site =
+            WriteText(dir.filePath("site.csv"),
+                      "p1," + a.Link() + ",,1\np2," + other + ",,2\nghost," + other + ",,9\n");
+        const QString out = dir.filePath("saved");
+        QVERIFY(QDir().mkpath(out));
+        WriteText(out + "/ghost.dat", "an earlier backup's file");
+        const Run r = RunCli({"backup", site, "-o", out});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.startsWith("Backing up 3 panels on 1 buses\n"), qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QRegularExpression("pelmora-cli: ghost: Reading Error: .*\\(ghost.dat "
+                                              "kept from 20[0-9-]+T[0-9:]+Z\\)\n")),
+            qPrintable(r.err));
+        QVERIFY2(r.err.contains("Backup: 2 of 3 panels saved"), qPrintable(r.err));
+        QCOMPARE(Contents(out + "/ghost.dat"), QByteArray("an earlier backup's file"));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(Contents(out + "/summary.json")).object();
+        QCOMPARE(summary["state"].toString(), QStringLiteral("complete"));
+        const QJsonObject ghost = summary["panels"].toArray()[2].toObject();
+        QCOMPARE(ghost["ok"].toBool(), false);
+        QCOMPARE(ghost["file"].toString(), QStringLiteral("ghost.dat"));
+        QVERIFY2(ghost["kept"].toString().startsWith("kept from 20"),
+                 qPrintable(ghost["kept"].toString()));
+    }
+
     // A site file past its bound is refused whole: cut at the bound, its last row's slave 31
     // would have become 3, and a panel nobody named would have been written.
     void aSiteFilePastItsBoundIsRefusedAndNothingIsSent() {
@@ -178,6 +211,7 @@ private slots:
         err.replace("OUT", folder);
 
         QProcess p;
+        p.setReadChannel(QProcess::StandardError);
         p.start(kCli, args);
         QByteArray said;
         const auto heard = [&] {
@@ -212,7 +246,7 @@ private slots:
                 QJsonDocument::fromJson(Contents(folder + "/summary.json")).object();
             QCOMPARE(summary["state"].toString(), QStringLiteral("stopped"));
             QCOMPARE(summary["unread"].toInt(), 4);
-            QCOMPARE(summary["panels"].toArray()[2]["error"].toString(),
+            QCOMPARE(summary["panels"].toArray()[2].toObject()["error"].toString(),
                      QStringLiteral("not read (stopped)"));
         }
     }
