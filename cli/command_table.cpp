@@ -1,11 +1,11 @@
 #include "cli/command_table.h"
 
-#include "cli/bus_scan.h"
 #include "cli/file_commands.h"
 #include "cli/panel_commands.h"
 #include "cli/ports_command.h"
 #include "cli/scan_command.h"
 #include "cli/site_commands.h"
+#include "cli/slave_range.h"
 
 namespace pelmora {
 

@@ -1,14 +1,15 @@
 #include "cli/scan_command.h"
 
-#include "cli/bus_scan.h"
 #include "cli/command_support.h"
 #include "cli/device_session.h"
+#include "cli/fast_scan.h"
+#include "cli/scan_report.h"
+#include "cli/slave_range.h"
 #include "link/answer_check.h"
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"
 #include "link/register_map.h"
-#include "link/transaction_engine.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "sim/sim_options.h"
 
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
 
 #include <getopt.h>
 

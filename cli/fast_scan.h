@@ -1,65 +1,24 @@
-// The bus scan and the settings sweep of pelmora-cli: which addresses and line settings to try,
-// how long that takes, what an answer says about the panel, and the reports.
+// The fast bus scan of pelmora-cli as a pure machine: which address to ask next, how long to
+// wait, and what the bytes that come back say about the panels behind them. Times come from
+// the caller, so it runs on a virtual clock as well as on the line.
 #pragma once
 
 #include "model/settings_model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
 
-// "0-247", "17", "1-20,100": addresses 0 to 255 in the order given, each once; empty when the
-// text is not such a list.
-std::optional<std::vector<int>> ParseSlaveRange(const std::string& text);
-
-// A scan of `count` addresses: about this long when no panel answers (each address costs one
-// first wait), and never longer than the bound (each at most one whole try).
+// How long a scan takes: about this long when no panel answers, and never longer than the
+// bound.
 struct ScanEstimate {
     long long typicalMs = 0;
     long long boundMs = 0;
 };
-ScanEstimate EstimateScan(std::size_t count, int firstWaitMs, int tryDeadlineMs);
-
-// "0.9 s", "21 s", "2 min 5 s".
-std::string DurationText(long long ms);
-
-// The settings of the communication settings dialog, the likeliest first: its baud rates, each
-// with parity even, none (one and two stop bits) and odd, eight data bits.
-std::vector<std::string> SweepSettings();
-
-// Text from a panel for a terminal: control characters, DEL and bytes outside ASCII as \xHH
-// (and the backslash doubled), so no escape sequence or line break of the panel's reaches it.
-std::string TerminalText(const std::string& text);
-
-// A panel that answered the device information request.
-struct FoundPanel {
-    int slave = 0;
-    std::string description;
-    std::string firmware; // "1.4"
-    int windows = 0;
-};
-// What the window's decoders make of the answer.
-FoundPanel PanelOfAnswer(int slave, const Bytes& response);
-// The same from a model that holds a decoded device information block.
-FoundPanel PanelOfModel(int slave, const SettingsModel& m);
-
-// One line a panel under a heading; JSON: {"port", "settings", "panels": [{"slave",
-// "description", "firmware", "windows"}...]}.
-std::string FormatScanText(const std::vector<FoundPanel>& panels);
-std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
-                           const std::string& settings);
-// The settings text on a line of its own; JSON: {"port", "slave", "settings" (null when none
-// answered), "panel": {...} or null}.
-std::string FormatSweepText(const std::string& settings);
-std::string FormatSweepJson(const std::optional<FoundPanel>& panel, const std::string& port,
-                            int slave, const std::string& settings);
-
-} // namespace pelmora
-
-namespace pelmora {
 
 // The waits of a fast scan, in ms. A prompt panel's answer begins within `shortWait` of its
 // request; no answer comes later than `horizon` after its request.
