@@ -42,9 +42,9 @@ std::string CheckWrite(const CliOptions& o, CliOptionSet given) {
                "--settings, --slave or --slaves";
     if (given.Has(Slaves) && given.Has(Slave))
         return "write takes --slave N or --slaves RANGE, not both";
-    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
-        return "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"" + o.slaves +
-               "\"";
+    if (given.Has(Slaves))
+        if (std::string problem = SlaveRangeProblem(o.slaves); !problem.empty())
+            return problem;
     return o.input.empty() ? "write needs -i FILE.dat" : "";
 }
 
@@ -57,9 +57,9 @@ std::string CheckScan(const CliOptions& o, CliOptionSet given) {
         return "scan --sweep needs --slave N, and tries the settings itself";
     if (!o.sweep && given.Has(Slave))
         return "scan takes --slaves RANGE (--slave goes with --sweep)";
-    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
-        return "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" + o.slaves +
-               "\"";
+    if (given.Has(Slaves))
+        if (std::string problem = SlaveRangeProblem(o.slaves); !problem.empty())
+            return problem;
     return TextOrJson(o, "scan");
 }
 

@@ -3,6 +3,7 @@
 #include "link/answer_timing.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
+#include "link/slave_address.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +57,14 @@ ScanEstimate EstimateFastScan(std::size_t count, const ScanWaits& waits) {
     return {typical, bound};
 }
 
-FastScan::FastScan(std::vector<int> addresses, ScanWaits waits)
-    : addresses_(std::move(addresses)), waits_(waits), state_(addresses_.size()) {}
+FastScan::FastScan(std::vector<int> addresses, ScanWaits waits) : waits_(waits) {
+    // The broadcast address reaches every panel and none answers it; reserved ones no panel
+    // takes. Neither is asked, whatever the list.
+    for (const int a : addresses)
+        if (ManyPanelAddress(a))
+            addresses_.push_back(a);
+    state_.resize(addresses_.size());
+}
 
 FastScan::Address* FastScan::Find(int slave) {
     const auto it = std::find(addresses_.begin(), addresses_.end(), slave);
@@ -73,6 +80,7 @@ std::optional<ScanStep> FastScan::Next(long long now) {
     current_ = -1;
     const auto ask = [&](int slave, int waitMs, bool first) {
         current_ = slave;
+        currentWait_ = std::max(1, waitMs);
         Find(slave)->askedAt = now;
         history_.emplace_back(now, slave);
         lastSent_ = now;
@@ -84,7 +92,7 @@ std::optional<ScanStep> FastScan::Next(long long now) {
         return ask(slave, waits_.shortWait, true);
     }
     if (waits_.fixed)
-        return std::nullopt;
+        return End();
     while (!secondPass_.empty()) {
         const int slave = secondPass_.front();
         secondPass_.erase(secondPass_.begin());
@@ -109,10 +117,19 @@ std::optional<ScanStep> FastScan::Next(long long now) {
         ++a->rechecks;
         return ask(slave, wait, false);
     }
-    // An answer that came late and was never confirmed still names its panel.
-    for (Address& a : state_)
-        if (!a.found && !a.answer.empty())
-            a.found = true;
+    return End();
+}
+
+std::nullopt_t FastScan::End() {
+    // A late answer that was never confirmed names no panel: its sender may carry another
+    // address, or answer for another.
+    if (!over_) {
+        over_ = true;
+        for (std::size_t i = 0; i < state_.size(); ++i)
+            if (!state_[i].found && state_[i].late)
+                Stray(addresses_[i], state_[i].lateWhileAsking,
+                      waits_.fixed ? StrayAnswer::Why::AfterWait : StrayAnswer::Why::Unconfirmed);
+    }
     return std::nullopt;
 }
 
@@ -140,16 +157,17 @@ int FastScan::WaitOver(long long now) {
 }
 
 void FastScan::Scan(long long now) {
-    // Bytes that cannot start an answer to a request of this scan are dropped one at a time,
-    // so a frame that follows noise is still found.
+    // Bytes that cannot start an answer are dropped one at a time, so a frame that follows
+    // noise is still found.
     while (!rx_.empty()) {
-        const Address* a = Find(rx_[0]);
+        // Answers under any address are taken whole, so one under an address not asked is told
+        // apart from noise and reported.
         std::size_t length = 0;
         if (rx_.size() >= 2)
             length = rx_[1] == kReadHoldingRegisters ? kDeviceInfoResponseLength
                      : rx_[1] == kExceptionAnswer    ? 5
                                                      : 0;
-        const bool wrong = !a || a->askedAt < 0 || (rx_.size() >= 2 && length == 0) ||
+        const bool wrong = (rx_.size() >= 2 && length == 0) ||
                            (rx_.size() >= 3 && rx_[1] == kReadHoldingRegisters &&
                             rx_[2] != 2 * kDeviceInfoRegisters);
         if (!wrong && (length == 0 || rx_.size() < length))
@@ -169,20 +187,46 @@ void FastScan::Scan(long long now) {
     }
 }
 
+int FastScan::AskedBefore(long long at) const {
+    const auto it = std::upper_bound(history_.begin(), history_.end(), at,
+                                     [](long long t, const auto& h) { return t < h.first; });
+    return it == history_.begin() ? -1 : std::prev(it)->second;
+}
+
+void FastScan::Stray(int as, int whileAsking, StrayAnswer::Why why) {
+    for (const StrayAnswer& s : strays_)
+        if (s.as == as && s.whileAsking == whileAsking && s.why == why)
+            return;
+    strays_.push_back({as, whileAsking, why});
+}
+
 void FastScan::Frame(long long at, const Bytes& frame) {
     Address* a = Find(frame[0]);
+    if (!a || a->askedAt < 0 || at < a->askedAt) {
+        // No request to this address came before it: it answers for another.
+        Stray(frame[0], AskedBefore(at), StrayAnswer::Why::NotAsked);
+        return;
+    }
     if (a->found)
         return;
     if (frame[0] == current_ && !listening_) {
+        // An answer to its own address within that request's wait.
         a->found = true;
         a->answer = frame;
+        a->answerMs = at - a->askedAt;
+        // Late: it needed a longer wait than the first ask's, and took it.
+        a->lateFind = currentWait_ > waits_.shortWait && a->answerMs > waits_.shortWait;
         answered_ = true;
         return;
     }
-    // An answer to an earlier request: ask again, waiting as long as it took and a margin.
+    // An answer to an earlier request, or one under this address for another: ask again,
+    // waiting as long as it took and a margin. Only an answer to that request names the panel.
     const long long lateness = std::max(0LL, at - a->askedAt);
     late_.push_back({frame[0], lateness});
-    a->answer = frame;
+    if (!a->late) {
+        a->late = true;
+        a->lateWhileAsking = AskedBefore(at);
+    }
     if (waits_.fixed)
         return;
     const long long wait = lateness + std::max(20LL, lateness / 2);
@@ -191,8 +235,7 @@ void FastScan::Frame(long long at, const Bytes& frame) {
 
 void FastScan::Recheck(int slave, int waitMs) {
     Address* a = Find(slave);
-    // Every panel answers address 0 under its own: asking it again tells nothing new.
-    if (slave == 0 || a->found || a->rechecks >= kRechecksPerAddress)
+    if (a->found || a->rechecks >= kRechecksPerAddress)
         return;
     if (a->queued) {
         for (auto& r : rechecks_)
@@ -228,6 +271,15 @@ void FastScan::Garbage(long long at) {
             secondPass_.push_back(it->second);
         }
     }
+}
+
+std::vector<ScanFind> FastScan::Finds() const {
+    std::vector<ScanFind> out;
+    for (std::size_t i = 0; i < addresses_.size(); ++i)
+        if (state_[i].found)
+            out.push_back(
+                {addresses_[i], state_[i].answer, state_[i].answerMs, state_[i].lateFind});
+    return out;
 }
 
 std::vector<std::pair<int, Bytes>> FastScan::Answers() const {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pelmora {
@@ -105,11 +106,50 @@ std::string FormatScanText(const std::vector<FoundPanel>& panels) {
 std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
                            const std::string& settings) {
     QJsonArray list;
-    for (const FoundPanel& p : panels)
-        list.append(PanelJson(p));
+    for (const FoundPanel& p : panels) {
+        QJsonObject panel = PanelJson(p);
+        panel["lateMs"] = p.lateMs ? QJsonValue(static_cast<qint64>(*p.lateMs)) : QJsonValue();
+        panel["timeout"] = p.timeout ? QJsonValue(*p.timeout) : QJsonValue();
+        list.append(panel);
+    }
     return Document(QJsonObject{{"port", QString::fromStdString(port)},
                                 {"settings", QString::fromStdString(settings)},
                                 {"panels", list}});
+}
+
+std::optional<int> TimeoutToReach(long long answerMs, int firstWaitMs, int usualAllowance) {
+    // The margin of the scan's own second ask: half the lateness, at least 20 ms.
+    const long long needed = answerMs + std::max(20LL, answerMs / 2) - firstWaitMs;
+    const long long timeout = std::max(0LL, (needed + 9) / 10 * 10);
+    if (timeout <= usualAllowance)
+        return std::nullopt;
+    return static_cast<int>(timeout);
+}
+
+std::string StrayAnswerText(const StrayAnswer& s) {
+    const std::string as = "slave " + std::to_string(s.as);
+    std::string text = "an answer as " + as + " came ";
+    text += s.whileAsking < 0 ? std::string("before any request")
+                              : "while asking " + std::to_string(s.whileAsking);
+    switch (s.why) {
+    case StrayAnswer::Why::NotAsked:
+        return text + "; " + as + " was not asked then, so it is not listed";
+    case StrayAnswer::Why::Unconfirmed:
+        return text + "; " + as + " did not answer when asked itself, so it is not listed";
+    case StrayAnswer::Why::AfterWait:
+        return text + ", after the wait of " + as + ", so it is not listed";
+    }
+    return text;
+}
+
+std::string LatePanelText(const FoundPanel& p, int firstWaitMs, const std::string& settings) {
+    const std::string head = "slave " + std::to_string(p.slave) + " answered late, " +
+                             std::to_string(p.lateMs.value_or(0)) +
+                             " ms after its request; read waits " + std::to_string(firstWaitMs) +
+                             " ms at " + settings;
+    if (!p.timeout)
+        return head + " and reaches it";
+    return head + ": read and write reach it with --timeout " + std::to_string(*p.timeout);
 }
 
 std::string FormatSweepText(const std::string& settings) {

@@ -3,6 +3,7 @@
 // sweep tries in the order it tries them.
 #pragma once
 
+#include "cli/fast_scan.h"
 #include "model/settings_model.h"
 
 #include <optional>
@@ -28,14 +29,33 @@ struct FoundPanel {
     std::string description;
     std::string firmware; // "1.4"
     int windows = 0;
+    // A panel the scan found only with a longer wait: when its answer began after its request,
+    // and the --timeout that lets read reach it (none when read's own wait does).
+    std::optional<long long> lateMs;
+    std::optional<int> timeout;
 };
+
+// The --timeout with which read's first wait reaches a panel whose answer begins `answerMs`
+// after its request, with the margin the scan gives a late panel, in whole tens of ms: the
+// first wait is `firstWaitMs` plus the --timeout. None when the wait read has without
+// --timeout (`firstWaitMs` plus `usualAllowance`, 1000 ms over a network) reaches it.
+std::optional<int> TimeoutToReach(long long answerMs, int firstWaitMs, int usualAllowance);
+
+// An answer that names no panel, for standard error: "an answer as slave 5 came while asking
+// 4; slave 5 was not asked then, so it is not listed".
+std::string StrayAnswerText(const StrayAnswer& s);
+
+// What stands beside a late panel on standard error: how late it was and whether read reaches
+// it, over a first wait of `firstWaitMs` (the usual allowance included) at `settings`.
+std::string LatePanelText(const FoundPanel& p, int firstWaitMs, const std::string& settings);
 // What the window's decoders make of the answer.
 FoundPanel PanelOfAnswer(int slave, const Bytes& response);
 // The same from a model that holds a decoded device information block.
 FoundPanel PanelOfModel(int slave, const SettingsModel& m);
 
 // One line a panel under a heading; JSON: {"port", "settings", "panels": [{"slave",
-// "description", "firmware", "windows"}...]}.
+// "description", "firmware", "windows", "lateMs", "timeout"}...]}, the last two null for a
+// panel that answered in its first wait.
 std::string FormatScanText(const std::vector<FoundPanel>& panels);
 std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
                            const std::string& settings);

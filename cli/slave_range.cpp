@@ -1,6 +1,7 @@
 #include "cli/slave_range.h"
 
 #include "cli/whole_number.h"
+#include "link/slave_address.h"
 
 namespace pelmora {
 
@@ -8,7 +9,7 @@ namespace {
 
 std::optional<int> Address(const std::string& text) {
     const std::optional<int> value = WholeNumber(text);
-    if (!value || *value < 0 || *value > 255)
+    if (!value || *value < 0 || *value > kHighestAddress)
         return std::nullopt;
     return value;
 }
@@ -17,7 +18,7 @@ std::optional<int> Address(const std::string& text) {
 
 std::optional<std::vector<int>> ParseSlaveRange(const std::string& text) {
     std::vector<int> addresses;
-    std::vector<bool> seen(256, false);
+    std::vector<bool> seen(kHighestAddress + 1, false);
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = text.find(',', from);
@@ -38,6 +39,21 @@ std::optional<std::vector<int>> ParseSlaveRange(const std::string& text) {
             return addresses;
         from = comma + 1;
     }
+}
+
+std::string SlaveRangeProblem(const std::string& text) {
+    const std::optional<std::vector<int>> addresses = ParseSlaveRange(text);
+    if (!addresses)
+        return "--slaves needs addresses from 1 to " + std::to_string(kHighestPanelAddress) +
+               " such as 1-12 or 3,17, not \"" + text + "\"";
+    for (const int a : *addresses)
+        if (!ManyPanelAddress(a))
+            return "--slaves " + text + ": " + ManyPanelRefusal(a);
+    return {};
+}
+
+std::string DefaultSlaveRange() {
+    return std::to_string(kBroadcastAddress + 1) + "-" + std::to_string(kHighestPanelAddress);
 }
 
 } // namespace pelmora

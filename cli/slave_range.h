@@ -11,4 +11,12 @@ namespace pelmora {
 // text is not such a list.
 std::optional<std::vector<int>> ParseSlaveRange(const std::string& text);
 
+// Why `--slaves` cannot be used by a command to many panels: not such a list, or an address
+// in it that no many-panel command asks (the broadcast address, the reserved ones). Empty when
+// it can. Nothing is sent when it is not.
+std::string SlaveRangeProblem(const std::string& text);
+
+// The list when no --slaves is given: every address a panel on a shared line takes.
+std::string DefaultSlaveRange();
+
 } // namespace pelmora

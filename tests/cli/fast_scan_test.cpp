@@ -12,20 +12,29 @@
 namespace pelmora {
 namespace {
 
+// A panel on the virtual bus: its address, how late it answers (ms), and the address its
+// answers carry (its own unless given).
+struct BusPanel {
+    int address = 0;
+    double late = 0;
+    int as = -1;
+};
+
 // A bus on a virtual clock: each panel answers every request to it after its lateness, one byte
 // a character time; bytes that two panels send at the same time reach the scan as one damaged
 // byte.
 class VirtualBus {
 public:
-    VirtualBus(long baud, std::vector<std::pair<int, double>> panels)
+    VirtualBus(long baud, std::vector<BusPanel> panels)
         : charMs_(11000.0 / static_cast<double>(baud)), panels_(std::move(panels)) {}
 
     void Request(long long now, int slave) {
         const double end = static_cast<double>(now) + 8 * charMs_;
-        for (const auto& [address, late] : panels_) {
+        for (const auto& [address, late, as] : panels_) {
             if (address != slave && slave != 0) // address 0 is every panel's
                 continue;
-            Bytes answer{static_cast<std::uint8_t>(address), 3, 16};
+            ++asked_;
+            Bytes answer{static_cast<std::uint8_t>(as < 0 ? address : as), 3, 16};
             for (char c : std::string("RTU-01 PELSIM\r14"))
                 answer.push_back(static_cast<std::uint8_t>(c));
             answer = WithCrc(answer);
@@ -46,6 +55,8 @@ public:
         return std::pair{static_cast<long long>(std::ceil(t)), b};
     }
     int Damaged() const { return damaged_; }
+    // Requests a panel heard.
+    int Asked() const { return asked_; }
 
 private:
     void Put(double t, std::uint8_t b) {
@@ -62,10 +73,11 @@ private:
     }
 
     double charMs_;
-    std::vector<std::pair<int, double>> panels_;
+    std::vector<BusPanel> panels_;
     std::vector<std::tuple<double, std::uint8_t, int>> line_; // time, byte, answer
     int sent_ = 0;
     int damaged_ = 0;
+    int asked_ = 0;
 };
 
 struct ScanRun {
@@ -74,6 +86,8 @@ struct ScanRun {
     std::size_t requests = 0;
     int collisions = 0;
     std::size_t late = 0;
+    std::vector<ScanFind> finds;
+    std::vector<StrayAnswer> strays;
 };
 
 ScanRun RunScan(VirtualBus& bus, const std::vector<int>& addresses, const ScanWaits& waits) {
@@ -105,6 +119,8 @@ ScanRun RunScan(VirtualBus& bus, const std::vector<int>& addresses, const ScanWa
     r.requests = scan.Requests();
     r.collisions = scan.Collisions();
     r.late = scan.LateAnswers().size();
+    r.finds = scan.Finds();
+    r.strays = scan.Strays();
     return r;
 }
 
@@ -168,22 +184,81 @@ TEST(FastScan, CollidingAnswersFindBothPanels) {
     EXPECT_GE(collided, 2); // the cases do collide
 }
 
-// Address 0 is answered by every panel at once: the damage is no panel, and costs no rechecks.
+// Address 0 would be answered by every panel at once: it is never asked, even when listed, and
+// so is no reserved address; the panels are found at their own.
 TEST(FastScan, AddressZeroAnsweredByAll) {
     VirtualBus bus(19200, {{3, 0}, {17, 0}});
-    const ScanRun r = RunScan(bus, Range(0, 30), FastScanWaits(19200, false, 0, std::nullopt));
+    std::vector<int> addresses = Range(0, 30);
+    addresses.push_back(248);
+    const ScanRun r = RunScan(bus, addresses, FastScanWaits(19200, false, 0, std::nullopt));
     EXPECT_EQ(r.found, (std::vector<int>{3, 17}));
-    EXPECT_GT(bus.Damaged(), 0);
-    EXPECT_EQ(r.requests, 31u);
+    EXPECT_EQ(bus.Damaged(), 0);
+    EXPECT_EQ(r.requests, 30u);
+    EXPECT_EQ(bus.Asked(), 2); // each panel once, at its own address
 }
 
-// --timeout: one fixed wait an address; an answer later than that is not chased.
+// A panel is listed only where it answered a request to its own address in that request's
+// wait. Answers under another address are reported, with the address asked when they came.
+TEST(FastScan, ListsOnlyPanelsThatAnsweredAsThemselves) {
+    using Why = StrayAnswer::Why;
+    std::vector<BusPanel> gateway; // answers every request as the next address
+    for (int a = 1; a <= 247; ++a)
+        gateway.push_back({a, 0, a + 1});
+    struct Case {
+        const char* name;
+        std::vector<BusPanel> panels;
+        std::vector<int> addresses;
+        std::vector<int> found;
+        StrayAnswer stray; // one of those reported; whileAsking -1: whichever
+    };
+    const Case cases[] = {
+        {"panel at 4 answering as 5", {{4, 0, 5}}, Range(1, 247), {}, {5, 4, Why::NotAsked}},
+        {"the same, 5 asked first", {{4, 0, 5}}, {5, 4}, {}, {5, 4, Why::Unconfirmed}},
+        {"the same, late", {{4, 120, 5}, {17, 0}}, Range(1, 30), {17}, {5, -1, Why::Unconfirmed}},
+        {"gateway answering as slave + 1", gateway, Range(1, 6), {}, {2, 1, Why::NotAsked}},
+        {"the same, asked downwards", gateway, {6, 5, 4, 3, 2, 1}, {}, {6, 5, Why::Unconfirmed}},
+        {"a prompt panel beside it", {{4, 0, 5}, {5, 0}}, Range(1, 10), {5}, {5, 4, Why::NotAsked}},
+    };
+    for (const Case& c : cases) {
+        VirtualBus bus(19200, c.panels);
+        const ScanRun r = RunScan(bus, c.addresses, FastScanWaits(19200, false, 0, std::nullopt));
+        EXPECT_EQ(r.found, c.found) << c.name;
+        const bool reported =
+            std::any_of(r.strays.begin(), r.strays.end(), [&](const StrayAnswer& s) {
+                return s.as == c.stray.as && s.why == c.stray.why &&
+                       (c.stray.whileAsking < 0 || s.whileAsking == c.stray.whileAsking);
+            });
+        EXPECT_TRUE(reported) << c.name;
+        EXPECT_LE(r.took, 6000) << c.name;
+    }
+}
+
+// A panel found only with a longer wait carries when its answer began; a prompt one does not
+// count as late.
+TEST(FastScan, LateFindsTellTheirLateness) {
+    VirtualBus bus(19200, {{3, 120}, {17, 0}});
+    const ScanRun r = RunScan(bus, Range(1, 30), FastScanWaits(19200, false, 0, std::nullopt));
+    ASSERT_EQ(r.finds.size(), 2u);
+    EXPECT_TRUE(r.finds[0].late);
+    // 8 request characters, 3.5 of silence and the lateness, at 19200 baud.
+    EXPECT_NEAR(static_cast<double>(r.finds[0].answerMs), 120 + 11.5 * 11000.0 / 19200, 2.0);
+    EXPECT_FALSE(r.finds[1].late);
+    EXPECT_LE(r.finds[1].answerMs, 15);
+    EXPECT_TRUE(r.strays.empty());
+}
+
+// --timeout: one fixed wait an address; an answer later than that is not chased, and is
+// reported.
 TEST(FastScan, FixedWaitTakesOnlyAnswersWithinIt) {
     VirtualBus bus(19200, {{3, 40}, {17, 250}});
     const ScanWaits fixed = FastScanWaits(19200, false, 0, 100);
     const ScanRun r = RunScan(bus, Range(1, 30), fixed);
     EXPECT_EQ(r.found, (std::vector<int>{3}));
     EXPECT_EQ(r.requests, 30u);
+    ASSERT_EQ(r.strays.size(), 1u);
+    EXPECT_EQ(r.strays[0].as, 17);
+    EXPECT_EQ(r.strays[0].whileAsking, 19);
+    EXPECT_EQ(r.strays[0].why, StrayAnswer::Why::AfterWait);
 }
 
 } // namespace

@@ -40,6 +40,53 @@ TEST(ScanReport, DescribesThePanelThatAnswered) {
                                    "17       GHIJKL ABCDEF  1.4       40\n");
 }
 
+// The --timeout that lets read reach a late panel: read's first wait and the margin of the scan's
+// own second ask, in tens of ms; none when read's usual wait reaches it.
+TEST(ScanReport, TimeoutThatReachesALatePanel) {
+    struct Case {
+        long long answerMs;
+        int firstWait, usual;
+        std::optional<int> timeout;
+    };
+    const Case cases[] = {
+        {127, 74, 0, 120},         // 19200 baud: 127 + 63 - 74 = 116
+        {47, 74, 0, std::nullopt}, // within the first wait with its margin
+        {60, 74, 0, 20},           // 60 + 30 - 74 = 16, in tens
+        {1300, 74, 1000, 1880},    // over a network, beyond the usual 1000 ms
+        {600, 74, 1000, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimeoutToReach(c.answerMs, c.firstWait, c.usual), c.timeout) << c.answerMs;
+
+    FoundPanel p;
+    p.slave = 17;
+    p.lateMs = 127;
+    p.timeout = 120;
+    EXPECT_EQ(LatePanelText(p, 74, "19200,e,8,1"),
+              "slave 17 answered late, 127 ms after its request; read waits 74 ms at 19200,e,8,1: "
+              "read and write reach it with --timeout 120");
+    p.timeout.reset();
+    EXPECT_EQ(LatePanelText(p, 1074, "19200,e,8,1"),
+              "slave 17 answered late, 127 ms after its request; read waits 1074 ms at "
+              "19200,e,8,1 and reaches it");
+    const std::string json = FormatScanJson({p}, "/dev/x", "19200,e,8,1");
+    EXPECT_NE(json.find("\"lateMs\": 127"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"timeout\": null"), std::string::npos) << json;
+}
+
+TEST(ScanReport, AnswersThatNameNoPanel) {
+    using Why = StrayAnswer::Why;
+    EXPECT_EQ(StrayAnswerText({5, 4, Why::NotAsked}),
+              "an answer as slave 5 came while asking 4; slave 5 was not asked then, so it is not "
+              "listed");
+    EXPECT_EQ(StrayAnswerText({6, 5, Why::Unconfirmed}),
+              "an answer as slave 6 came while asking 5; slave 6 did not answer when asked itself, "
+              "so it is not listed");
+    EXPECT_EQ(StrayAnswerText({17, 19, Why::AfterWait}),
+              "an answer as slave 17 came while asking 19, after the wait of slave 17, so it is "
+              "not listed");
+}
+
 // A description that clears the screen and forges a line reaches the terminal as plain text.
 TEST(ScanReport, PanelTextIsEscapedOnTheTerminal) {
     Bytes answer{17, 3, 16};
