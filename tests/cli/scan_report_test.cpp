@@ -72,6 +72,9 @@ TEST(ScanReport, TimeoutThatReachesALatePanel) {
     const std::string json = FormatScanJson({p}, "/dev/x", "19200,e,8,1");
     EXPECT_NE(json.find("\"lateMs\": 127"), std::string::npos) << json;
     EXPECT_NE(json.find("\"timeout\": null"), std::string::npos) << json;
+    p.lateMs.reset(); // a prompt panel
+    const std::string prompt = FormatScanJson({p}, "/dev/x", "19200,e,8,1");
+    EXPECT_NE(prompt.find("\"lateMs\": null"), std::string::npos) << prompt;
 }
 
 TEST(ScanReport, AnswersThatNameNoPanel) {
