@@ -3,6 +3,7 @@
 #include "cli/command_table.h"
 #include "cli/whole_number.h"
 #include "link/network_address.h"
+#include "link/slave_address.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -223,8 +224,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
     if (given.Has(CliOption::Slave)) {
         const std::string value = text(CliOption::Slave);
         const std::optional<int> n = WholeNumber(value);
-        if (!n || *n < 0 || *n > 255)
-            return Fail(error, "--slave needs an address from 0 to 255, not \"" + value + "\"");
+        if (!n || !SinglePanelAddress(*n))
+            return Fail(error, "--slave needs an address from " +
+                                   std::to_string(kBroadcastAddress) + " to " +
+                                   std::to_string(kHighestAddress) + ", not \"" + value + "\"");
         out.slave = n;
     }
     if (given.Has(CliOption::Format)) {
@@ -270,16 +273,20 @@ Options:
                         or modbus-tcp://HOST:PORT (Modbus TCP gateways; the slave address is
                         the unit id); an IPv6 host goes in brackets
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
-  --slave N             the panel's slave address, 0 to 255
-  --slaves RANGE        scan, write: addresses such as 1-247, 3,17 or 1-20,100
+  --slave N             the panel's slave address, 0 to 255 (0, the broadcast address, only
+                        for a panel alone on its line: every panel on a line takes a write
+                        to it)
+  --slaves RANGE        scan, write: addresses 1 to 247 such as 1-247, 3,17 or 1-20,100 (never
+                        0, which reaches every panel on the line, nor 248 to 255, reserved)
   --against DIR         drift: the folder of the saved files (as backup -o made it)
   --jobs N              backup and drift: read at most N buses at a time (default 16)
   --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)
-  --timeout MS          network ports: time added to the first wait of every try for the
-                        network and the gateway, in ms (default 1000); scan: one fixed wait
-                        of MS for every address instead of the short wait and late-answer
-                        checks
+  --timeout MS          time added to the first wait of every try, in ms: on network ports
+                        for the network and the gateway (default 1000); read and write on a
+                        serial line, for a panel that answers late (default 0; scan names
+                        the value a late panel needs); scan: one fixed wait of MS for every
+                        address instead of the short wait and late-answer checks
   --map COMn=PATH       ports: COMn stands for PATH from now on, here and in the Pelmora
                         window: a device (/dev/ttyACM0), its stable name under
                         /dev/serial/by-id, or a network port (rtu-tcp://HOST:PORT,

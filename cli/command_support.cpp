@@ -98,6 +98,8 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
     }
     setup.slave = o.slave.value_or(preferences.SlaveNo);
     setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
+    // On a serial line --timeout lets a panel that answers late be reached.
+    setup.lineAllowance = o.timeout.value_or(0);
     setup.verbose = o.verbose;
     setup.progress = !o.quiet && ::isatty(STDERR_FILENO) != 0;
     return true;

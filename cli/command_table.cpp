@@ -1,11 +1,11 @@
 #include "cli/command_table.h"
 
-#include "cli/bus_scan.h"
 #include "cli/file_commands.h"
 #include "cli/panel_commands.h"
 #include "cli/ports_command.h"
 #include "cli/scan_command.h"
 #include "cli/site_commands.h"
+#include "cli/slave_range.h"
 
 namespace pelmora {
 
@@ -43,9 +43,9 @@ std::string CheckWrite(const CliOptions& o, CliOptionSet given) {
                "--settings, --slave or --slaves";
     if (given.Has(Slaves) && given.Has(Slave))
         return "write takes --slave N or --slaves RANGE, not both";
-    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
-        return "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"" + o.slaves +
-               "\"";
+    if (given.Has(Slaves))
+        if (std::string problem = SlaveRangeProblem(o.slaves); !problem.empty())
+            return problem;
     return o.input.empty() ? "write needs -i FILE.dat" : "";
 }
 
@@ -58,9 +58,9 @@ std::string CheckScan(const CliOptions& o, CliOptionSet given) {
         return "scan --sweep needs --slave N, and tries the settings itself";
     if (!o.sweep && given.Has(Slave))
         return "scan takes --slaves RANGE (--slave goes with --sweep)";
-    if (given.Has(Slaves) && !ParseSlaveRange(o.slaves))
-        return "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"" + o.slaves +
-               "\"";
+    if (given.Has(Slaves))
+        if (std::string problem = SlaveRangeProblem(o.slaves); !problem.empty())
+            return problem;
     return TextOrJson(o, "scan");
 }
 

@@ -95,6 +95,7 @@ public:
         : setup_(setup), progressText_(progressText),
           engine_(port_, timer_, nullptr, AnswerEnd::WholeFrame) {
         port_.SetNetworkAllowance(setup.networkAllowance);
+        port_.SetLineAllowance(setup.lineAllowance);
         port_.SetCommPort(setup.commPort);
         port_.SetDevice(setup.path);
         port_.SetSettings(setup.settings);

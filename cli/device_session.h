@@ -24,6 +24,7 @@ struct DeviceSetup {
     QString settings; // "19200,e,8,1"
     int slave = 0;
     int networkAllowance = 0; // ms added to the first wait over a network port
+    int lineAllowance = 0;    // ms added to the first wait on a serial line (read, write)
     bool verbose = false;     // every frame in hexadecimal with its time, on standard error
     std::string traceName;    // put before each frame's line, where several panels are read
     bool progress = false;

@@ -4,6 +4,7 @@
 #include "cli/device_session.h"
 #include "cli/settings_report.h"
 #include "cli/site_commands.h"
+#include "link/slave_address.h"
 
 #include <iostream>
 
@@ -40,6 +41,8 @@ int Write(const CliOptions& o) {
     DeviceSetup setup;
     if (!ResolveDevice(o, setup))
         return kExitUsage;
+    if (setup.slave == kBroadcastAddress)
+        std::cerr << kProgram << ": " << kBroadcastWriteWarning << "\n";
     SettingsModel m;
     PutSettingsFileValues(file.values, m);
     if (o.verbose && m.WindowCount == 0)

@@ -1,14 +1,15 @@
 #include "cli/scan_command.h"
 
-#include "cli/bus_scan.h"
 #include "cli/command_support.h"
 #include "cli/device_session.h"
+#include "cli/fast_scan.h"
+#include "cli/scan_report.h"
+#include "cli/slave_range.h"
 #include "link/answer_check.h"
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"
 #include "link/register_map.h"
-#include "link/transaction_engine.h"
 
 #include <algorithm>
 #include <iostream>
@@ -54,17 +55,9 @@ ScanEstimate OneTry(const DeviceSetup& setup, const std::string& settings) {
 // Every address once with a short wait, late answers chased (see FastScan); with --timeout
 // one fixed wait an address.
 int ScanBus(const CliOptions& o, DeviceSetup setup) {
-    std::vector<int> slaves = ParseSlaveRange(o.slaves.empty() ? "1-247" : o.slaves).value();
-    // Every panel takes a request to address 0 and none answers it: an answer there could only
-    // be a late one from another address, passed off as a panel at 0.
-    if (const auto zero = std::find(slaves.begin(), slaves.end(), 0); zero != slaves.end()) {
-        slaves.erase(zero);
-        Status(o, "Address 0 is the broadcast address, which no panel answers; it is not asked");
-        if (slaves.empty()) {
-            Status(o, "No panel answered");
-            return kExitNoneFound;
-        }
-    }
+    // The range holds no broadcast or reserved address: the options were checked.
+    const std::vector<int> slaves =
+        ParseSlaveRange(o.slaves.empty() ? DefaultSlaveRange() : o.slaves).value();
     const bool shown = TakeProgress(setup);
     const ScanWaits waits = FastScanWaits(BaudOfSettings(setup.settings.toStdString()),
                                           OverNetwork(setup), setup.networkAllowance, o.timeout);
@@ -101,14 +94,28 @@ int ScanBus(const CliOptions& o, DeviceSetup setup) {
         return kExitDevice; // the interrupt's own line and status follow
     if (!outcome.ok)
         return Fail(kExitDevice, outcome.error);
+    for (const StrayAnswer& stray : scan.Strays())
+        std::cerr << kProgram << ": " << StrayAnswerText(stray) << "\n";
+    // What read waits for the first byte of an answer without --timeout: a late panel is
+    // listed with the --timeout that lets read reach it.
+    const long baud = BaudOfSettings(setup.settings.toStdString());
+    const int firstWait = FirstWaitFor(AnswerSilenceFor(baud), DeviceInfoRequest(1).size() + 2);
+    const int usualAllowance = OverNetwork(setup) ? kDefaultNetworkAllowance : 0;
     std::vector<FoundPanel> found;
-    for (const auto& [slave, answer] : scan.Answers()) {
-        const std::string problem = AnswerProblem(DeviceInfoRequest(slave), answer);
-        if (problem.empty())
-            found.push_back(PanelOfAnswer(slave, answer));
-        else
-            std::cerr << kProgram << ": address " << slave << " answered, not as a panel ("
+    for (const ScanFind& f : scan.Finds()) {
+        const std::string problem = AnswerProblem(DeviceInfoRequest(f.slave), f.answer);
+        if (!problem.empty()) {
+            std::cerr << kProgram << ": address " << f.slave << " answered, not as a panel ("
                       << problem << ")\n";
+            continue;
+        }
+        FoundPanel p = PanelOfAnswer(f.slave, f.answer);
+        if (f.late) {
+            p.lateMs = f.answerMs;
+            p.timeout = TimeoutToReach(f.answerMs, firstWait, usualAllowance);
+            Status(o, LatePanelText(p, firstWait + usualAllowance, setup.settings.toStdString()));
+        }
+        found.push_back(p);
     }
     if (o.format == ReportFormat::Json)
         std::cout << FormatScanJson(found, setup.path.toStdString(), setup.settings.toStdString());

@@ -1,11 +1,12 @@
 #include "cli/site_commands.h"
 
-#include "cli/bus_scan.h"
 #include "cli/command_support.h"
 #include "cli/device_session.h"
 #include "cli/report_json.h"
 #include "cli/run_guard.h"
+#include "cli/scan_report.h"
 #include "cli/site_run.h"
+#include "cli/slave_range.h"
 #include "link/network_address.h"
 #include "storage/preferences.h"
 #include "storage/settings_file.h"

@@ -4,6 +4,7 @@
 #include "link/line_settings.h"
 #include "link/network_address.h"
 #include "link/serial_port.h"
+#include "link/slave_address.h"
 #include "storage/whole_file.h"
 
 #include <QJsonArray>
@@ -88,8 +89,8 @@ std::string Check(const SitePanel& p) {
                    "19200,e,8,1, not \"" +
                    p.settings + "\"";
     }
-    if (p.slave < 0 || p.slave > 255)
-        return p.name + ": the slave address must be 0 to 255";
+    if (!ManyPanelAddress(p.slave))
+        return p.name + ": " + ManyPanelRefusal(p.slave);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
+#include "link/slave_address.h"
 
 #include <cstdio>
 
@@ -46,7 +47,7 @@ std::string AnswerProblem(const Bytes& request, const Bytes& rx) {
         return kWrongCrc;
     if (rx.size() < 4 || request.size() < 6)
         return "answer for another request";
-    if (request[0] != 0 && rx[0] != request[0])
+    if (request[0] != kBroadcastAddress && rx[0] != request[0])
         return "answer from slave " + std::to_string(rx[0]);
     if (rx[1] == (request[1] | kExceptionBit))
         return kExceptionPrefix + Hex2(rx[2]);

@@ -23,8 +23,9 @@ std::size_t ExpectedAnswerLength(const Bytes& request);
 // Empty when `rx` answers `request` (sent without its CRC) as a panel that took it would:
 // for a read, its address, function 3, twice the quantity as byte count and the length that
 // follows from it; for a write, the echo of address, function 16, first register and quantity.
-// Otherwise the reason, such as "no answer" or "exception 04". A request to address 0 takes an
-// answer under any address, since a panel answers it under its own.
+// Otherwise the reason, such as "no answer" or "exception 04". A request to the broadcast
+// address (a panel alone on its line, see slave_address.h) takes an answer under any address,
+// since the panel answers it under its own.
 std::string AnswerProblem(const Bytes& request, const Bytes& rx);
 
 } // namespace pelmora

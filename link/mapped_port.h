@@ -40,9 +40,14 @@ public:
     void Discard() override { Active().Discard(); }
     QString LinkProblem() const override { return Active().LinkProblem(); }
     bool OverNetwork() const override { return Active().OverNetwork(); }
-    int AnswerAllowance() const override { return OverNetwork() ? networkAllowance_ : 0; }
+    int AnswerAllowance() const override {
+        return OverNetwork() ? networkAllowance_ : lineAllowance_;
+    }
     // The allowance of whatever network port the port map names (ms).
     void SetNetworkAllowance(int ms) { networkAllowance_ = ms; }
+    // The allowance on a serial line, for a panel that answers later than the line's own
+    // first wait (ms); 0 unless set.
+    void SetLineAllowance(int ms) { lineAllowance_ = ms; }
 
     // Modbus TCP passes on answers to earlier requests too (see NetworkPort).
     void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
@@ -57,6 +62,7 @@ private:
     std::function<void(std::uint8_t)> byteReceived_;
     bool keepEarlier_ = false;
     int networkAllowance_ = kDefaultNetworkAllowance;
+    int lineAllowance_ = 0;
 };
 
 } // namespace pelmora

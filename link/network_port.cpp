@@ -113,6 +113,7 @@ CommResult NetworkPort::SetPortOpen(bool open) {
     if (open == open_)
         return std::nullopt;
     open_ = open;
+    sentSinceOpen_ = 0;
     unsent_.clear();
     inbound_.clear();
     input_.clear();
@@ -144,6 +145,7 @@ bool NetworkPort::Output(const Bytes& frame) {
         unsent_ = MbapRequest(frame, ++transactionId_);
         if (unsent_.empty())
             return false;
+        ++sentSinceOpen_;
     } else {
         unsent_ = frame;
     }
@@ -220,8 +222,19 @@ void NetworkPort::TakeMbapFrames() {
             return;
         const Bytes mbap(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
-        const Bytes rtu = keepEarlier_ ? RtuFromMbap(mbap, MbapWord(mbap, 0), 0, problem_)
-                                       : RtuFromMbap(mbap, transactionId_, unit_, problem_);
+        // Answers to earlier requests, when kept, still need an id that went out: the ids sent
+        // since the port opened are the last `sentSinceOpen_` up to the newest.
+        const std::uint16_t id = MbapWord(mbap, 0);
+        const std::uint32_t back = static_cast<std::uint16_t>(transactionId_ - id);
+        Bytes rtu;
+        if (!keepEarlier_)
+            rtu = RtuFromMbap(mbap, transactionId_, unit_, problem_);
+        else if (back < sentSinceOpen_)
+            rtu = RtuFromMbap(mbap, id, 0, problem_);
+        else
+            problem_ =
+                QStringLiteral("an answer to transaction %1, which was not sent, was dropped")
+                    .arg(id);
         input_.insert(input_.end(), rtu.begin(), rtu.end());
     }
 }

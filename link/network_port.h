@@ -53,7 +53,8 @@ public:
     void SetAnswerAllowance(int ms) { allowance_ = ms; }
 
     // Modbus TCP: pass on answers to earlier requests too, rather than dropping them; for a
-    // listener that tells answers apart by their slave address, as a bus scan does.
+    // listener that tells answers apart by their slave address, as a bus scan does. An answer
+    // whose transaction id went out with no request since the port opened is dropped still.
     void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
 
 private:
@@ -75,8 +76,9 @@ private:
     Bytes unsent_;  // waits for the connection
     Bytes inbound_; // Modbus TCP bytes not yet a whole frame
     std::uint16_t transactionId_ = 0;
-    std::uint8_t unit_ = 0;          // of the request last sent
-    std::deque<std::uint8_t> input_; // RTU bytes for the receiver, in order
+    std::uint32_t sentSinceOpen_ = 0; // Modbus TCP requests: the ids up to transactionId_
+    std::uint8_t unit_ = 0;           // of the request last sent
+    std::deque<std::uint8_t> input_;  // RTU bytes for the receiver, in order
     std::function<void(std::uint8_t)> byteReceived_;
     QString problem_;
     bool keepEarlier_ = false;

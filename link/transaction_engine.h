@@ -4,7 +4,7 @@
 // engine takes its timing from the port and reports every exchange to its trace.
 #pragma once
 
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
 #include "link/line_settings.h"
 #include "link/link_port.h"
 #include "link/modbus_crc.h"
@@ -56,15 +56,6 @@ inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
 
 // Which piece of the engine's visible state has just changed.
 enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
-
-// The first wait after a request: it spans the request's own wire time and the slave's reply
-// delay. Rounded to the nearest millisecond.
-int FirstWaitFor(int charTime, std::size_t frameLength);
-
-// The longest a try may take, whatever the line does: the first wait, the largest frame at the
-// baud rate (11 bits a character) and the silence that ends it. Without a baud rate the
-// characters are reckoned from `CharTime`, as the first wait reckons them.
-int TryDeadlineFor(int charTime, long baud, std::size_t frameLength);
 
 // Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
 QString TraceHex(std::uint8_t byte);

@@ -1,6 +1,7 @@
 #include "sim/sim_options.h"
 
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
+#include "link/slave_address.h"
 
 #include <getopt.h>
 
@@ -85,7 +86,7 @@ bool ParseAddressList(const std::string& text, std::vector<int>& out) {
     for (;;) {
         const std::size_t comma = text.find(',', from);
         long n = 0;
-        if (!ReadInt(text.substr(from, comma - from), 0, 255, n))
+        if (!ReadInt(text.substr(from, comma - from), kBroadcastAddress, kHighestAddress, n))
             return false;
         for (int known : addresses)
             if (known == n)
@@ -240,8 +241,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
         error = "unexpected argument: " + std::string(argv[optind]);
         return false;
     }
+    // Without --slave, one panel alone on its line at the broadcast address, as the window's
+    // default address.
     if (o.addresses.empty())
-        o.addresses.push_back(dev.slave);
+        o.addresses.push_back(dev.slave = kBroadcastAddress);
     if (o.listenPort >= 0 && !o.link.empty()) {
         error = "--link names a pseudo-terminal; it does not go with --listen";
         return false;
@@ -265,7 +268,8 @@ serves it prints one line "ready PATH" ("ready HOST:PORT" with --listen); SIGINT
 removes the link and ends it with status 0.
 
 Device:
-  --slave N[,N...]      slave address it answers, 0 to 255 (default 0); with several, one panel
+  --slave N[,N...]      slave address it answers, 0 to 255 (default 0, a panel alone on its
+                        line, as the window's default address); with several, one panel
                         answers at each, all alike but each with its own settings: a bus
   --windows N           number of alarm windows, 0 to 99 (default 16, or the state file's)
   --firmware NN         firmware version in tenths, 0 to 99 (default 14, version 1.4)

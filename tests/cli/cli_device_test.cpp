@@ -265,7 +265,10 @@ private slots:
             RunCli({"write", "-i", Fixture("commissioned.dat"), "--port", sim.Link(), "--verify"});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.out, QStringLiteral("Point 3 Input Delay: 5 ms (code 3) -> 5 ms\n"));
-        QCOMPARE(r.err, QStringLiteral("Writing to Annunciator OK\n"
+        QCOMPARE(r.err, QStringLiteral("pelmora-cli: warning: address 0 is the broadcast address: "
+                                       "every panel on the line will take this write (it is meant "
+                                       "for a panel alone on its line)\n"
+                                       "Writing to Annunciator OK\n"
                                        "pelmora-cli: verify: the panel differs from the file in 1 "
                                        "setting (file -> panel)\n"));
     }
@@ -276,7 +279,9 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("err");
         const QStringList read{"read", "--port", "PORT", "-o", "OUT"};
-        const QStringList write{"write", "-i", Fixture("fallback.dat"), "--port", "PORT"};
+        // At slave 3: a write to 0, the broadcast address, adds its warning.
+        const QStringList write{"write",   "-i", Fixture("fallback.dat"), "--port", "PORT",
+                                "--slave", "3"};
         QTest::newRow("silent") << QStringList{"--fault-silent"} << read << 1
                                 << "Reading Error: the panel did not answer to read register "
                                    "0x0000 at ";
@@ -286,7 +291,8 @@ private slots:
                                  << read << 1
                                  << "answers were damaged (wrong CRC) to read register 0x1100";
         QTest::newRow("refused")
-            << QStringList{"--fault-exception", "2", "--fault-function", "16"} << write << 1
+            << QStringList{"--slave", "3", "--fault-exception", "2", "--fault-function", "16"}
+            << write << 1
             << "Writing to Annunciator Error: the panel refused the request (exception code 2) "
                "to write register 0x1100";
         QTest::newRow("no device")

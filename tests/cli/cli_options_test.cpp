@@ -213,9 +213,22 @@ TEST(CliOptions, RefusesWhatACommandDoesNotTake) {
         {{"write", "-i", "a.dat", "--slave", "3", "--slaves", "1-3"},
          "write takes --slave N or --slaves RANGE, not both"},
         {{"write", "-i", "a.dat", "--slaves", "1-300"},
-         "--slaves needs addresses from 0 to 255 such as 1-12 or 3,17, not \"1-300\""},
+         "--slaves needs addresses from 1 to 247 such as 1-12 or 3,17, not \"1-300\""},
         {{"scan", "--slaves", "9-1"},
-         "--slaves needs addresses from 0 to 255 such as 1-247 or 3,17, not \"9-1\""},
+         "--slaves needs addresses from 1 to 247 such as 1-12 or 3,17, not \"9-1\""},
+        // Many-panel commands never ask the broadcast address or a reserved one.
+        {{"write", "-i", "a.dat", "--slaves", "0-2"},
+         "--slaves 0-2: address 0 is the broadcast address: a request to it reaches every panel "
+         "on the line and none answers (panels take 1 to 247)"},
+        {{"scan", "--slaves", "3,0"},
+         "--slaves 3,0: address 0 is the broadcast address: a request to it reaches every panel "
+         "on the line and none answers (panels take 1 to 247)"},
+        {{"write", "-i", "a.dat", "--slaves", "240-250"},
+         "--slaves 240-250: address 248 is one Modbus reserves (248 to 255): no panel on a shared "
+         "line takes it (panels take 1 to 247)"},
+        {{"scan", "--slaves", "255"},
+         "--slaves 255: address 255 is one Modbus reserves (248 to 255): no panel on a shared "
+         "line takes it (panels take 1 to 247)"},
         {{"scan", "--sweep", "--slave", "3", "--slaves", "1-3"},
          "scan --sweep needs --slave N, and tries the settings itself"},
         {{"scan", "--slave", "3"}, "scan takes --slaves RANGE (--slave goes with --sweep)"},

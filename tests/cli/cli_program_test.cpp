@@ -262,14 +262,15 @@ private slots:
             << QStringList{"read", "--quiet", "--port", "{port}", "-o", "{out}"} << 0 << ""
             << ""
             << "";
-        QTest::newRow("-iFILE -q")
-            << QStringList{"write", "-i" + b, "--port", "{port}", "-q"} << 0 << ""
-            << ""
-            << "";
-        QTest::newRow("--input=FILE")
-            << QStringList{"write", "--input=" + b, "--port", "{port}"} << 0 << ""
-            << "Writing to Annunciator OK\n"
-            << "";
+        // The store's address is 0, the broadcast address: the warning shows even with -q.
+        const QString broadcast = "pelmora-cli: warning: address 0 is the broadcast address: "
+                                  "every panel on the line will take this write (it is meant "
+                                  "for a panel alone on its line)\n";
+        QTest::newRow("-iFILE -q") << QStringList{"write", "-i" + b, "--port", "{port}", "-q"} << 0
+                                   << "" << broadcast << "";
+        QTest::newRow("--input=FILE") << QStringList{"write", "--input=" + b, "--port", "{port}"}
+                                      << 0 << "" << broadcast + "Writing to Annunciator OK\n"
+                                      << "";
         QTest::newRow("-- before a name with a dash")
             << QStringList{"show", "--", "-panel.dat"} << 0 << "Pelmora settings: -panel.dat\n"
             << ""

@@ -19,24 +19,93 @@ private slots:
     void cleanup() { configHome.reset(); }
 
     // Address 0 is the broadcast address: a late answer from 3 arriving while 0 is asked would
-    // pass for a panel at 0, so 0 is never asked, and the scan says why; the late panel is found
-    // at its own address.
+    // pass for a panel at 0, and no panel answers it on a shared line. A range that holds it, or
+    // a reserved address, is refused before anything is sent.
+    void broadcastAddressIsNotAsked_data() {
+        QTest::addColumn<QString>("slaves");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("3,0") << "3,0"
+                             << "--slaves 3,0: address 0 is the broadcast address: a request to "
+                                "it reaches every panel on the line and none answers";
+        QTest::newRow("0") << "0"
+                           << "--slaves 0: address 0 is the broadcast address";
+        QTest::newRow("240-250") << "240-250"
+                                 << "--slaves 240-250: address 248 is one Modbus reserves";
+    }
     void broadcastAddressIsNotAsked() {
+        QFETCH(QString, slaves);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("frames.log");
+        Sim sim({"--slave", "3", "--fault-late", "250", "--log", log});
+        QVERIFY(sim.Ready());
+        const Run scan =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", slaves, "--settings", "1200,e,8,1"});
+        QCOMPARE(scan.status, 2);
+        QCOMPARE(scan.out, QString());
+        QVERIFY2(scan.err.contains(message), qPrintable(scan.err));
+        QCOMPARE(Contents(log), QByteArray());
+    }
+
+    // A panel is listed only where it answered as itself: a panel at 4 whose answers carry 5, and
+    // a bus where every panel answers as the next address (a gateway that adds one), list
+    // nothing; what came is named on standard error.
+    void listsOnlyPanelsThatAnsweredAsThemselves_data() {
+        QTest::addColumn<QString>("panels");
+        QTest::addColumn<QString>("stray");
+        QTest::newRow("4 answering as 5")
+            << "4"
+            << "pelmora-cli: an answer as slave 5 came while asking 4";
+        QTest::newRow("each as the next")
+            << "1,2,3,4,5,6"
+            << "pelmora-cli: an answer as slave 2 came while asking 1";
+    }
+    void listsOnlyPanelsThatAnsweredAsThemselves() {
+        QFETCH(QString, panels);
+        QFETCH(QString, stray);
+        Sim sim({"--slave", panels, "--fault-alter", "address"});
+        QVERIFY(sim.Ready());
+        const Run scan = RunCli({"scan", "--port", sim.Link(), "--slaves", "1-6", "-q"});
+        QCOMPARE(scan.out, QString());
+        QCOMPARE(scan.status, 1);
+        QVERIFY2(scan.err.contains(stray), qPrintable(scan.err));
+        const Run read = RunCli({"read", "--port", sim.Link(), "--slave", "5", "-o", "-"});
+        QCOMPARE(read.status, 1); // and indeed nothing is read as 5
+    }
+
+    // A panel found only with a longer wait is named with its lateness and the --timeout that
+    // lets read reach it on the serial line, which read without it misses (at 250 ms even its
+    // retries come too early for the late answers).
+    void latePanelNamesTheTimeoutReadNeeds() {
         Sim sim({"--slave", "3", "--fault-late", "250"});
         QVERIFY(sim.Ready());
         const Run scan =
-            RunCli({"scan", "--port", sim.Link(), "--slaves", "3,0", "--settings", "1200,e,8,1"});
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "1-8", "--settings", "19200,e,8,1"});
+        QCOMPARE(scan.status, 0);
         QCOMPARE(scan.out, QStringLiteral("Address  Description    Firmware  Windows\n"
                                           "3        RTU-01 PELSIM  1.4       16\n"));
-        QCOMPARE(scan.status, 0);
-        QVERIFY2(scan.err.startsWith(QStringLiteral("Address 0 is the broadcast address, which no "
-                                                    "panel answers; it is not asked\nScanning 1 "
-                                                    "addresses")),
-                 qPrintable(scan.err));
-        const Run zero = RunCli({"scan", "--port", sim.Link(), "--slaves", "0"});
-        QCOMPARE(zero.status, 1);
-        QVERIFY2(zero.err.endsWith(QStringLiteral("it is not asked\nNo panel answered\n")),
-                 qPrintable(zero.err));
+        const QRegularExpression late(
+            "\nslave 3 answered late, ([0-9]+) ms after its request; read waits 74 ms at "
+            "19200,e,8,1: read and write reach it with --timeout ([0-9]+)\n");
+        const QRegularExpressionMatch named = late.match(scan.err);
+        QVERIFY2(named.hasMatch(), qPrintable(scan.err));
+        QVERIFY2(named.captured(1).toInt() >= 240, qPrintable(scan.err));
+        const QString timeout = named.captured(2);
+
+        const QStringList read{"read",       "--port",      sim.Link(), "--slave", "3",
+                               "--settings", "19200,e,8,1", "-o",       "-"};
+        const Run reached = RunCli(read + QStringList{"--timeout", timeout});
+        QVERIFY2(reached.status == 0, qPrintable(reached.err));
+
+        const Run json =
+            RunCli({"scan", "--port", sim.Link(), "--slaves", "1-8", "--format", "json", "-q"});
+        const QJsonObject panel =
+            QJsonDocument::fromJson(json.out.toUtf8())["panels"].toArray()[0].toObject();
+        QVERIFY2(panel["lateMs"].toInt() >= 240, qPrintable(json.out));
+        QVERIFY2(panel["timeout"].toInt() >= 300, qPrintable(json.out)); // 250 + 125 - 74
+
+        // Last: the late answers of its failed tries would still be on their way.
+        QCOMPARE(RunCli(read).status, 1);
     }
 
     // Panels at 3 and 17 on one line: the scan lists exactly those, within the time it named

@@ -336,6 +336,46 @@ private slots:
         QVERIFY2(slaves.err.endsWith("Wrote 2 of 3 panels; failed: slave 3\n"),
                  qPrintable(slaves.err));
     }
+
+    // A write to many never reaches the broadcast address 0, which every panel on the line would
+    // take, nor a reserved one: the command is refused with the reason before any frame is sent.
+    void writeToManyNeverBroadcasts_data() {
+        QTest::addColumn<QString>("slaves"); // empty: a site file with these rows
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString why = "address 0 is the broadcast address: a request to it reaches every "
+                            "panel on the line and none answers (panels take 1 to 247)";
+        QTest::newRow("--slaves 0-2") << "0-2" << QString() << 2 << "--slaves 0-2: " + why;
+        QTest::newRow("--slaves 246-248")
+            << "246-248" << QString() << 2
+            << "--slaves 246-248: address 248 is one Modbus reserves (248 to 255)";
+        QTest::newRow("site row at 0") << QString() << "a,{port},,1\nb,{port},,0\n"
+                                       << 3 << "line 2: b: " + why;
+        QTest::newRow("site row at 255") << QString() << "a,{port},,255\n"
+                                         << 3 << "line 1: a: address 255 is one Modbus reserves";
+    }
+    void writeToManyNeverBroadcasts() {
+        QFETCH(QString, slaves);
+        QFETCH(QString, rows);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("frames.log");
+        Sim sim({"--slave", "0,1,2", "--log", log});
+        QVERIFY(sim.Ready());
+        QStringList args{"write", "-i", Fixture("commissioned.dat")};
+        if (slaves.isEmpty())
+            args << WriteText(dir.filePath("site.csv"),
+                              QString(rows).replace("{port}", sim.Link()));
+        else
+            args << "--port" << sim.Link() << "--slaves" << slaves;
+        const Run r = RunCli(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(Contents(log), QByteArray()); // not one frame, to 0 or to any other
+    }
 };
 
 QTEST_GUILESS_MAIN(CliSiteTest)

@@ -30,7 +30,13 @@ TEST(SiteFile, ReadsCsvAndJsonAlike) {
 
 TEST(SiteFile, RefusesWhatItCannotUse) {
     const std::pair<const char*, const char*> cases[] = {
-        {"p1,/dev/x,,256\n", "line 1: p1: the slave address must be 0 to 255"},
+        {"p1,/dev/x,,256\n", "line 1: p1: the slave address must be 1 to 247"},
+        {"# the plant\np1,/dev/x,,3\np2,/dev/x,,0\n",
+         "line 3: p2: address 0 is the broadcast address: a request to it reaches every panel on "
+         "the line and none answers (panels take 1 to 247)"},
+        {"p1,/dev/x,,248\n", "line 1: p1: address 248 is one Modbus reserves (248 to 255)"},
+        {"[{\"name\": \"p1\", \"port\": \"/dev/x\", \"slave\": 0}]",
+         "panel 1: p1: address 0 is the broadcast address"},
         {"p1,/dev/x,\"19200,q,8,1\",1\n", "line 1: p1: settings need"},
         {"p1,/dev/x,1\n", "line 1: needs name,port,settings,slave"},
         {".hidden,/dev/x,,1\n", "line 1: the name \".hidden\""},

@@ -4,6 +4,8 @@
 #include "tests/support/scripted_peer.h"
 #include "tests/support/virtual_clock.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using pelmora::Bytes;
@@ -82,6 +84,42 @@ private slots:
         engine.SendFrame(request);
         QCOMPARE(engine.RxBuffer, answer);
         QCOMPARE(clock.Now(), sent + 900 + 8 + 20);
+    }
+
+    // A listener that keeps answers to earlier requests (the bus scan) still drops one whose
+    // transaction id never went out: it answers no request of this port's.
+    void keptAnswersNeedAnIdThatWasSent() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        pelmora::NetworkAddress address;
+        address.Host = "127.0.0.1";
+        address.Port = server.serverPort();
+        pelmora::NetworkPort port(address);
+        port.KeepEarlierAnswers(true);
+        Bytes received;
+        port.SetByteReceived([&](std::uint8_t b) { received.push_back(b); });
+        QVERIFY(!port.SetPortOpen(true));
+        QVERIFY(port.Output(WithCrc({0x04, 0x03, 0x00, 0x00, 0x00, 0x08}))); // transaction 1
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket* peer = server.nextPendingConnection();
+        QTRY_COMPARE(peer->bytesAvailable(), qint64(12));
+        QVERIFY(port.Output(WithCrc({0x05, 0x03, 0x00, 0x00, 0x00, 0x08}))); // transaction 2
+        QTRY_COMPARE(peer->bytesAvailable(), qint64(24));
+        const QByteArray answers = QByteArray::fromHex("0002000000030583"
+                                                       "02" // 2, sent: kept
+                                                       "0009000000030583"
+                                                       "03" // 9, never sent: dropped
+                                                       "0001000000030583"
+                                                       "04"); // 1, sent: kept
+        peer->write(answers);
+        // The answers are taken in order: once the last is in, the one before it was judged.
+        QTRY_COMPARE(received.size(), std::size_t(10));
+        Bytes kept = WithCrc({0x05, 0x83, 0x02});
+        const Bytes last = WithCrc({0x05, 0x83, 0x04});
+        kept.insert(kept.end(), last.begin(), last.end());
+        QCOMPARE(received, kept);
+        QCOMPARE(port.LinkProblem(),
+                 QStringLiteral("an answer to transaction 9, which was not sent, was dropped"));
     }
 };
 

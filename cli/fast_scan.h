@@ -1,65 +1,24 @@
-// The bus scan and the settings sweep of pelmora-cli: which addresses and line settings to try,
-// how long that takes, what an answer says about the panel, and the reports.
+// The fast bus scan of pelmora-cli as a pure machine: which address to ask next, how long to
+// wait, and what the bytes that come back say about the panels behind them. Times come from
+// the caller, so it runs on a virtual clock as well as on the line.
 #pragma once
 
 #include "model/settings_model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
 
-// "0-247", "17", "1-20,100": addresses 0 to 255 in the order given, each once; empty when the
-// text is not such a list.
-std::optional<std::vector<int>> ParseSlaveRange(const std::string& text);
-
-// A scan of `count` addresses: about this long when no panel answers (each address costs one
-// first wait), and never longer than the bound (each at most one whole try).
+// How long a scan takes: about this long when no panel answers, and never longer than the
+// bound.
 struct ScanEstimate {
     long long typicalMs = 0;
     long long boundMs = 0;
 };
-ScanEstimate EstimateScan(std::size_t count, int firstWaitMs, int tryDeadlineMs);
-
-// "0.9 s", "21 s", "2 min 5 s".
-std::string DurationText(long long ms);
-
-// The settings of the communication settings dialog, the likeliest first: its baud rates, each
-// with parity even, none (one and two stop bits) and odd, eight data bits.
-std::vector<std::string> SweepSettings();
-
-// Text from a panel for a terminal: control characters, DEL and bytes outside ASCII as \xHH
-// (and the backslash doubled), so no escape sequence or line break of the panel's reaches it.
-std::string TerminalText(const std::string& text);
-
-// A panel that answered the device information request.
-struct FoundPanel {
-    int slave = 0;
-    std::string description;
-    std::string firmware; // "1.4"
-    int windows = 0;
-};
-// What the window's decoders make of the answer.
-FoundPanel PanelOfAnswer(int slave, const Bytes& response);
-// The same from a model that holds a decoded device information block.
-FoundPanel PanelOfModel(int slave, const SettingsModel& m);
-
-// One line a panel under a heading; JSON: {"port", "settings", "panels": [{"slave",
-// "description", "firmware", "windows"}...]}.
-std::string FormatScanText(const std::vector<FoundPanel>& panels);
-std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
-                           const std::string& settings);
-// The settings text on a line of its own; JSON: {"port", "slave", "settings" (null when none
-// answered), "panel": {...} or null}.
-std::string FormatSweepText(const std::string& settings);
-std::string FormatSweepJson(const std::optional<FoundPanel>& panel, const std::string& port,
-                            int slave, const std::string& settings);
-
-} // namespace pelmora
-
-namespace pelmora {
 
 // The waits of a fast scan, in ms. A prompt panel's answer begins within `shortWait` of its
 // request; no answer comes later than `horizon` after its request.
@@ -89,12 +48,36 @@ struct LateAnswer {
     long long latenessMs = 0; // from the request before it to its first byte
 };
 
+// A panel that answered a request to its own address within that request's wait.
+struct ScanFind {
+    int slave = 0;
+    Bytes answer;           // a device information answer or an exception
+    long long answerMs = 0; // from that request to the answer's first byte
+    bool late = false;      // found only by asking again with a longer wait, which it took
+};
+
+// A well-formed answer that names no panel: under an address that was not asked, or one that
+// never answered a request of its own in time. Reported, never listed.
+struct StrayAnswer {
+    enum class Why {
+        NotAsked,    // its address was not asked (yet)
+        Unconfirmed, // asked again, its address never answered in its own wait
+        AfterWait,   // with fixed waits: it came after its address's wait
+    };
+    int as = 0;           // the address the answer carries
+    int whileAsking = -1; // the address asked last before it began; -1: none
+    Why why = Why::NotAsked;
+};
+
 // Asks each address once with a short wait and keeps listening: an answer that comes during
 // later waits is recognised by its address and CRC, and that address is asked again with a wait
-// that fits the lateness it showed. Bytes that make no frame (two panels talking at once) put
-// the addresses asked around them back: the two neighbours with the whole horizon as their wait,
-// and any other address that may have been answering late for a second short ask. A quiet
-// period after the last request collects the slowest answers. Pure: times come from the caller.
+// that fits the lateness it showed. A panel is found only where it answered a request to its
+// own address within that request's wait: a late answer points to its sender and nothing more.
+// Only addresses a many-panel command may ask are asked; the broadcast address never is. Bytes that
+// make no frame (two panels talking at once) put the addresses asked around them back: the two
+// neighbours with the whole horizon as their wait, and any other address that may have been
+// answering late for a second short ask. A quiet period after the last request collects the slowest
+// answers. Pure: times come from the caller.
 class FastScan {
 public:
     FastScan(std::vector<int> addresses, ScanWaits waits);
@@ -109,9 +92,14 @@ public:
     // for a frame still arriving.
     int WaitOver(long long now);
 
-    // Every recognised answer, by address in the order of the list asked: a device information
+    // Every panel found, by address in the order of the list asked: a device information
     // answer or an exception.
     std::vector<std::pair<int, Bytes>> Answers() const;
+    // The same with when each answered.
+    std::vector<ScanFind> Finds() const;
+    // The answers that name no panel, each address and reason once; complete when the scan is
+    // over.
+    const std::vector<StrayAnswer>& Strays() const { return strays_; }
     const std::vector<LateAnswer>& LateAnswers() const { return late_; }
     int Collisions() const { return collisions_; }
     std::size_t Requests() const { return requests_; }
@@ -126,6 +114,10 @@ private:
         int rechecks = 0;
         bool suspected = false;
         bool queued = false;
+        bool late = false; // a late answer came under its address
+        int lateWhileAsking = -1;
+        bool lateFind = false; // found by a request with more than the short wait
+        long long answerMs = 0;
         Bytes answer;
     };
     Address* Find(int slave);
@@ -133,6 +125,9 @@ private:
     void Garbage(long long at);
     void Recheck(int slave, int waitMs);
     void Frame(long long at, const Bytes& frame);
+    std::nullopt_t End();
+    int AskedBefore(long long at) const;
+    void Stray(int as, int whileAsking, StrayAnswer::Why why);
 
     std::vector<int> addresses_;
     ScanWaits waits_;
@@ -142,6 +137,7 @@ private:
     std::vector<std::pair<int, int>> rechecks_;      // address, wait
     std::vector<std::pair<long long, int>> history_; // when each request went out, to whom
     int current_ = -1;
+    int currentWait_ = 0;
     bool answered_ = false;
     bool listening_ = false;
     bool needQuiet_ = false;
@@ -150,6 +146,8 @@ private:
     long long rxFirst_ = 0, rxLast_ = 0;
     long long lastGarbage_ = -1;
     std::vector<LateAnswer> late_;
+    std::vector<StrayAnswer> strays_;
+    bool over_ = false;
     int collisions_ = 0;
     std::size_t requests_ = 0;
 };

@@ -1,4 +1,8 @@
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
+
+#include "link/answer_check.h"
+
+#include <algorithm>
 
 namespace pelmora {
 
@@ -25,6 +29,22 @@ int AnswerSilenceFor(long baud) {
     if (baud == 1200)
         return 50;
     return 25;
+}
+
+int FirstWaitFor(int charTime, std::size_t frameLength) {
+    // charTime / 3.5 * (length + 5) in whole numbers; the exact value is never a half.
+    const long long quarterSevenths = 4LL * charTime * static_cast<long long>(frameLength + 5);
+    const long long ms = (quarterSevenths + 7) / 14;
+    return static_cast<int>(std::clamp(ms, 1LL, 65535LL));
+}
+
+int TryDeadlineFor(int charTime, long baud, std::size_t frameLength) {
+    constexpr long long kBitsPerChar = 11; // start, 8 data, parity or second stop, stop
+    constexpr long long maxChars = kMaxResponseLength;
+    const long long frameMs = baud > 0 ? (maxChars * kBitsPerChar * 1000 + baud - 1) / baud
+                                       : (4LL * charTime * maxChars + 13) / 14;
+    const long long ms = FirstWaitFor(charTime, frameLength) + frameMs + std::max(charTime, 1);
+    return static_cast<int>(std::min(ms, 0x7FFFFFFFLL));
 }
 
 } // namespace pelmora

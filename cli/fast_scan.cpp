@@ -1,172 +1,14 @@
-#include "cli/bus_scan.h"
+#include "cli/fast_scan.h"
 
-#include "cli/whole_number.h"
-#include "link/answer_silence.h"
+#include "link/answer_timing.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
-#include "link/transaction_engine.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "link/slave_address.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace pelmora {
-
-namespace {
-
-std::optional<int> Address(const std::string& text) {
-    const std::optional<int> value = WholeNumber(text);
-    if (!value || *value < 0 || *value > 255)
-        return std::nullopt;
-    return value;
-}
-
-// The text after "Label: " on a line of the device information text.
-std::string AfterLabel(const std::string& line) {
-    const std::size_t colon = line.find(": ");
-    return colon == std::string::npos ? line : line.substr(colon + 2);
-}
-
-QJsonObject PanelJson(const FoundPanel& p) {
-    return QJsonObject{{"slave", p.slave},
-                       {"description", QString::fromStdString(p.description)},
-                       {"firmware", QString::fromStdString(p.firmware)},
-                       {"windows", p.windows}};
-}
-
-std::string Document(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
-}
-
-} // namespace
-
-std::optional<std::vector<int>> ParseSlaveRange(const std::string& text) {
-    std::vector<int> addresses;
-    std::vector<bool> seen(256, false);
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', from);
-        const std::string piece = text.substr(from, comma - from);
-        const std::size_t dash = piece.find('-');
-        const std::optional<int> low = Address(piece.substr(0, dash));
-        const std::optional<int> high =
-            dash == std::string::npos ? low : Address(piece.substr(dash + 1));
-        if (!low || !high || *high < *low)
-            return std::nullopt;
-        for (int a = *low; a <= *high; ++a) {
-            if (seen[static_cast<std::size_t>(a)])
-                return std::nullopt;
-            seen[static_cast<std::size_t>(a)] = true;
-            addresses.push_back(a);
-        }
-        if (comma == std::string::npos)
-            return addresses;
-        from = comma + 1;
-    }
-}
-
-ScanEstimate EstimateScan(std::size_t count, int firstWaitMs, int tryDeadlineMs) {
-    const auto n = static_cast<long long>(count);
-    return {n * firstWaitMs, n * tryDeadlineMs};
-}
-
-std::string DurationText(long long ms) {
-    char text[32];
-    if (ms < 10000)
-        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000);
-    else if (ms < 120000)
-        std::snprintf(text, sizeof text, "%lld s", (ms + 500) / 1000);
-    else
-        std::snprintf(text, sizeof text, "%lld min %lld s", ms / 60000, (ms % 60000 + 500) / 1000);
-    return text;
-}
-
-std::vector<std::string> SweepSettings() {
-    const char* const bauds[] = {"19200", "9600", "38400", "57600", "4800",
-                                 "2400",  "1200", "600",   "300"};
-    const char* const framings[] = {",e,8,1", ",n,8,1", ",n,8,2", ",o,8,1"};
-    std::vector<std::string> all;
-    for (const char* baud : bauds)
-        for (const char* framing : framings)
-            all.push_back(std::string(baud) + framing);
-    return all;
-}
-
-FoundPanel PanelOfAnswer(int slave, const Bytes& response) {
-    SettingsModel m;
-    DecodeDeviceInfo(m, response);
-    return PanelOfModel(slave, m);
-}
-
-FoundPanel PanelOfModel(int slave, const SettingsModel& m) {
-    FoundPanel p;
-    p.slave = slave;
-    p.windows = m.WindowCount;
-    const std::string& text = m.DeviceInfoText;
-    const std::size_t first = text.find('\r');
-    const std::size_t second = first == std::string::npos ? first : text.find('\r', first + 1);
-    p.description = AfterLabel(text.substr(0, first));
-    if (first != std::string::npos)
-        p.firmware = AfterLabel(text.substr(first + 1, second - first - 1));
-    return p;
-}
-
-std::string TerminalText(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (b < 0x20 || b >= 0x7F) {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string FormatScanText(const std::vector<FoundPanel>& panels) {
-    std::string out = "Address  Description    Firmware  Windows\n";
-    char line[160];
-    for (const FoundPanel& p : panels) {
-        std::snprintf(line, sizeof line, "%-8d %-14s %-9s %d\n", p.slave,
-                      TerminalText(p.description).c_str(), TerminalText(p.firmware).c_str(),
-                      p.windows);
-        out += line;
-    }
-    return out;
-}
-
-std::string FormatScanJson(const std::vector<FoundPanel>& panels, const std::string& port,
-                           const std::string& settings) {
-    QJsonArray list;
-    for (const FoundPanel& p : panels)
-        list.append(PanelJson(p));
-    return Document(QJsonObject{{"port", QString::fromStdString(port)},
-                                {"settings", QString::fromStdString(settings)},
-                                {"panels", list}});
-}
-
-std::string FormatSweepText(const std::string& settings) {
-    return settings + "\n";
-}
-
-std::string FormatSweepJson(const std::optional<FoundPanel>& panel, const std::string& port,
-                            int slave, const std::string& settings) {
-    return Document(QJsonObject{
-        {"port", QString::fromStdString(port)},
-        {"slave", slave},
-        {"settings", panel ? QJsonValue(QString::fromStdString(settings)) : QJsonValue()},
-        {"panel", panel ? QJsonValue(PanelJson(*panel)) : QJsonValue()}});
-}
 
 namespace {
 
@@ -215,8 +57,14 @@ ScanEstimate EstimateFastScan(std::size_t count, const ScanWaits& waits) {
     return {typical, bound};
 }
 
-FastScan::FastScan(std::vector<int> addresses, ScanWaits waits)
-    : addresses_(std::move(addresses)), waits_(waits), state_(addresses_.size()) {}
+FastScan::FastScan(std::vector<int> addresses, ScanWaits waits) : waits_(waits) {
+    // The broadcast address reaches every panel and none answers it; reserved ones no panel
+    // takes. Neither is asked, whatever the list.
+    for (const int a : addresses)
+        if (ManyPanelAddress(a))
+            addresses_.push_back(a);
+    state_.resize(addresses_.size());
+}
 
 FastScan::Address* FastScan::Find(int slave) {
     const auto it = std::find(addresses_.begin(), addresses_.end(), slave);
@@ -232,6 +80,7 @@ std::optional<ScanStep> FastScan::Next(long long now) {
     current_ = -1;
     const auto ask = [&](int slave, int waitMs, bool first) {
         current_ = slave;
+        currentWait_ = std::max(1, waitMs);
         Find(slave)->askedAt = now;
         history_.emplace_back(now, slave);
         lastSent_ = now;
@@ -243,7 +92,7 @@ std::optional<ScanStep> FastScan::Next(long long now) {
         return ask(slave, waits_.shortWait, true);
     }
     if (waits_.fixed)
-        return std::nullopt;
+        return End();
     while (!secondPass_.empty()) {
         const int slave = secondPass_.front();
         secondPass_.erase(secondPass_.begin());
@@ -268,10 +117,19 @@ std::optional<ScanStep> FastScan::Next(long long now) {
         ++a->rechecks;
         return ask(slave, wait, false);
     }
-    // An answer that came late and was never confirmed still names its panel.
-    for (Address& a : state_)
-        if (!a.found && !a.answer.empty())
-            a.found = true;
+    return End();
+}
+
+std::nullopt_t FastScan::End() {
+    // A late answer that was never confirmed names no panel: its sender may carry another
+    // address, or answer for another.
+    if (!over_) {
+        over_ = true;
+        for (std::size_t i = 0; i < state_.size(); ++i)
+            if (!state_[i].found && state_[i].late)
+                Stray(addresses_[i], state_[i].lateWhileAsking,
+                      waits_.fixed ? StrayAnswer::Why::AfterWait : StrayAnswer::Why::Unconfirmed);
+    }
     return std::nullopt;
 }
 
@@ -299,16 +157,17 @@ int FastScan::WaitOver(long long now) {
 }
 
 void FastScan::Scan(long long now) {
-    // Bytes that cannot start an answer to a request of this scan are dropped one at a time,
-    // so a frame that follows noise is still found.
+    // Bytes that cannot start an answer are dropped one at a time, so a frame that follows
+    // noise is still found.
     while (!rx_.empty()) {
-        const Address* a = Find(rx_[0]);
+        // Answers under any address are taken whole, so one under an address not asked is told
+        // apart from noise and reported.
         std::size_t length = 0;
         if (rx_.size() >= 2)
             length = rx_[1] == kReadHoldingRegisters ? kDeviceInfoResponseLength
                      : rx_[1] == kExceptionAnswer    ? 5
                                                      : 0;
-        const bool wrong = !a || a->askedAt < 0 || (rx_.size() >= 2 && length == 0) ||
+        const bool wrong = (rx_.size() >= 2 && length == 0) ||
                            (rx_.size() >= 3 && rx_[1] == kReadHoldingRegisters &&
                             rx_[2] != 2 * kDeviceInfoRegisters);
         if (!wrong && (length == 0 || rx_.size() < length))
@@ -328,20 +187,46 @@ void FastScan::Scan(long long now) {
     }
 }
 
+int FastScan::AskedBefore(long long at) const {
+    const auto it = std::upper_bound(history_.begin(), history_.end(), at,
+                                     [](long long t, const auto& h) { return t < h.first; });
+    return it == history_.begin() ? -1 : std::prev(it)->second;
+}
+
+void FastScan::Stray(int as, int whileAsking, StrayAnswer::Why why) {
+    for (const StrayAnswer& s : strays_)
+        if (s.as == as && s.whileAsking == whileAsking && s.why == why)
+            return;
+    strays_.push_back({as, whileAsking, why});
+}
+
 void FastScan::Frame(long long at, const Bytes& frame) {
     Address* a = Find(frame[0]);
+    if (!a || a->askedAt < 0 || at < a->askedAt) {
+        // No request to this address came before it: it answers for another.
+        Stray(frame[0], AskedBefore(at), StrayAnswer::Why::NotAsked);
+        return;
+    }
     if (a->found)
         return;
     if (frame[0] == current_ && !listening_) {
+        // An answer to its own address within that request's wait.
         a->found = true;
         a->answer = frame;
+        a->answerMs = at - a->askedAt;
+        // Late: it needed a longer wait than the first ask's, and took it.
+        a->lateFind = currentWait_ > waits_.shortWait && a->answerMs > waits_.shortWait;
         answered_ = true;
         return;
     }
-    // An answer to an earlier request: ask again, waiting as long as it took and a margin.
+    // An answer to an earlier request, or one under this address for another: ask again,
+    // waiting as long as it took and a margin. Only an answer to that request names the panel.
     const long long lateness = std::max(0LL, at - a->askedAt);
     late_.push_back({frame[0], lateness});
-    a->answer = frame;
+    if (!a->late) {
+        a->late = true;
+        a->lateWhileAsking = AskedBefore(at);
+    }
     if (waits_.fixed)
         return;
     const long long wait = lateness + std::max(20LL, lateness / 2);
@@ -350,8 +235,7 @@ void FastScan::Frame(long long at, const Bytes& frame) {
 
 void FastScan::Recheck(int slave, int waitMs) {
     Address* a = Find(slave);
-    // Every panel answers address 0 under its own: asking it again tells nothing new.
-    if (slave == 0 || a->found || a->rechecks >= kRechecksPerAddress)
+    if (a->found || a->rechecks >= kRechecksPerAddress)
         return;
     if (a->queued) {
         for (auto& r : rechecks_)
@@ -387,6 +271,15 @@ void FastScan::Garbage(long long at) {
             secondPass_.push_back(it->second);
         }
     }
+}
+
+std::vector<ScanFind> FastScan::Finds() const {
+    std::vector<ScanFind> out;
+    for (std::size_t i = 0; i < addresses_.size(); ++i)
+        if (state_[i].found)
+            out.push_back(
+                {addresses_[i], state_[i].answer, state_[i].answerMs, state_[i].lateFind});
+    return out;
 }
 
 std::vector<std::pair<int, Bytes>> FastScan::Answers() const {

@@ -1,5 +1,5 @@
-// The scan's address lists, its time estimate and what it makes of an answer.
-#include "cli/bus_scan.h"
+// The fast scan on a virtual bus: which panels it finds, how long it takes, what it asks.
+#include "cli/fast_scan.h"
 
 #include "link/modbus_crc.h"
 
@@ -12,75 +12,29 @@
 namespace pelmora {
 namespace {
 
-TEST(BusScan, ReadsAddressLists) {
-    const std::pair<std::string, std::optional<std::vector<int>>> cases[] = {
-        {"17", std::vector<int>{17}},
-        {"3,17", std::vector<int>{3, 17}},
-        {"1-4,9", std::vector<int>{1, 2, 3, 4, 9}},
-        {"255-255", std::vector<int>{255}},
-        {"0-2", std::vector<int>{0, 1, 2}},
-        {"", std::nullopt},
-        {"4-1", std::nullopt},   // backwards
-        {"1-256", std::nullopt}, // beyond the last address
-        {"1-3,2", std::nullopt}, // an address twice
-        {"1,", std::nullopt},    // an empty piece
-        {"-3", std::nullopt},    // no start
-        {"1-2-3", std::nullopt}, // not a range
-        {" 1", std::nullopt},    // blanks are no part of a number
-        {"0x10", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(ParseSlaveRange(text), expected) << '"' << text << '"';
-    EXPECT_EQ(ParseSlaveRange("0-247")->size(), 248u);
-}
-
-TEST(BusScan, EstimatesFromTheWaitsOfOneTry) {
-    const ScanEstimate e = EstimateScan(248, 86, 240);
-    EXPECT_EQ(e.typicalMs, 248 * 86);
-    EXPECT_EQ(e.boundMs, 248 * 240);
-    const std::pair<long long, const char*> durations[] = {
-        {0, "0.0 s"}, {940, "0.9 s"}, {9949, "9.9 s"}, {21328, "21 s"}, {125000, "2 min 5 s"}};
-    for (const auto& [ms, text] : durations)
-        EXPECT_EQ(DurationText(ms), text) << ms;
-}
-
-TEST(BusScan, SweepsTheDialogsSettingsEachOnce) {
-    const std::vector<std::string> all = SweepSettings();
-    EXPECT_EQ(all.front(), "19200,e,8,1");
-    // 9 baud rates, each with even, none (1 and 2 stop bits) and odd parity.
-    EXPECT_EQ(all.size(), 36u);
-    for (const char* s : {"300,o,8,1", "9600,n,8,2", "57600,n,8,1", "4800,e,8,1"})
-        EXPECT_EQ(std::count(all.begin(), all.end(), s), 1) << s;
-    EXPECT_EQ(std::count(all.begin(), all.end(), "9600,e,8,2"), 0);
-}
-
-TEST(BusScan, DescribesThePanelThatAnswered) {
-    Bytes answer{17, 3, 16};
-    for (char c : std::string("ABCDEFGHIJKL1440"))
-        answer.push_back(static_cast<std::uint8_t>(c));
-    const FoundPanel p = PanelOfAnswer(17, WithCrc(answer));
-    EXPECT_EQ(p.slave, 17);
-    EXPECT_EQ(p.description, "GHIJKL ABCDEF");
-    EXPECT_EQ(p.firmware, "1.4");
-    EXPECT_EQ(p.windows, 40);
-    EXPECT_EQ(FormatScanText({p}), "Address  Description    Firmware  Windows\n"
-                                   "17       GHIJKL ABCDEF  1.4       40\n");
-}
+// A panel on the virtual bus: its address, how late it answers (ms), and the address its
+// answers carry (its own unless given).
+struct BusPanel {
+    int address = 0;
+    double late = 0;
+    int as = -1;
+};
 
 // A bus on a virtual clock: each panel answers every request to it after its lateness, one byte
 // a character time; bytes that two panels send at the same time reach the scan as one damaged
 // byte.
 class VirtualBus {
 public:
-    VirtualBus(long baud, std::vector<std::pair<int, double>> panels)
+    VirtualBus(long baud, std::vector<BusPanel> panels)
         : charMs_(11000.0 / static_cast<double>(baud)), panels_(std::move(panels)) {}
 
     void Request(long long now, int slave) {
         const double end = static_cast<double>(now) + 8 * charMs_;
-        for (const auto& [address, late] : panels_) {
+        for (const auto& [address, late, as] : panels_) {
             if (address != slave && slave != 0) // address 0 is every panel's
                 continue;
-            Bytes answer{static_cast<std::uint8_t>(address), 3, 16};
+            ++asked_;
+            Bytes answer{static_cast<std::uint8_t>(as < 0 ? address : as), 3, 16};
             for (char c : std::string("RTU-01 PELSIM\r14"))
                 answer.push_back(static_cast<std::uint8_t>(c));
             answer = WithCrc(answer);
@@ -101,6 +55,8 @@ public:
         return std::pair{static_cast<long long>(std::ceil(t)), b};
     }
     int Damaged() const { return damaged_; }
+    // Requests a panel heard.
+    int Asked() const { return asked_; }
 
 private:
     void Put(double t, std::uint8_t b) {
@@ -117,10 +73,11 @@ private:
     }
 
     double charMs_;
-    std::vector<std::pair<int, double>> panels_;
+    std::vector<BusPanel> panels_;
     std::vector<std::tuple<double, std::uint8_t, int>> line_; // time, byte, answer
     int sent_ = 0;
     int damaged_ = 0;
+    int asked_ = 0;
 };
 
 struct ScanRun {
@@ -129,6 +86,8 @@ struct ScanRun {
     std::size_t requests = 0;
     int collisions = 0;
     std::size_t late = 0;
+    std::vector<ScanFind> finds;
+    std::vector<StrayAnswer> strays;
 };
 
 ScanRun RunScan(VirtualBus& bus, const std::vector<int>& addresses, const ScanWaits& waits) {
@@ -160,6 +119,8 @@ ScanRun RunScan(VirtualBus& bus, const std::vector<int>& addresses, const ScanWa
     r.requests = scan.Requests();
     r.collisions = scan.Collisions();
     r.late = scan.LateAnswers().size();
+    r.finds = scan.Finds();
+    r.strays = scan.Strays();
     return r;
 }
 
@@ -223,35 +184,81 @@ TEST(FastScan, CollidingAnswersFindBothPanels) {
     EXPECT_GE(collided, 2); // the cases do collide
 }
 
-// Address 0 is answered by every panel at once: the damage is no panel, and costs no rechecks.
+// Address 0 would be answered by every panel at once: it is never asked, even when listed, and
+// so is no reserved address; the panels are found at their own.
 TEST(FastScan, AddressZeroAnsweredByAll) {
     VirtualBus bus(19200, {{3, 0}, {17, 0}});
-    const ScanRun r = RunScan(bus, Range(0, 30), FastScanWaits(19200, false, 0, std::nullopt));
+    std::vector<int> addresses = Range(0, 30);
+    addresses.push_back(248);
+    const ScanRun r = RunScan(bus, addresses, FastScanWaits(19200, false, 0, std::nullopt));
     EXPECT_EQ(r.found, (std::vector<int>{3, 17}));
-    EXPECT_GT(bus.Damaged(), 0);
-    EXPECT_EQ(r.requests, 31u);
+    EXPECT_EQ(bus.Damaged(), 0);
+    EXPECT_EQ(r.requests, 30u);
+    EXPECT_EQ(bus.Asked(), 2); // each panel once, at its own address
 }
 
-// --timeout: one fixed wait an address; an answer later than that is not chased.
+// A panel is listed only where it answered a request to its own address in that request's
+// wait. Answers under another address are reported, with the address asked when they came.
+TEST(FastScan, ListsOnlyPanelsThatAnsweredAsThemselves) {
+    using Why = StrayAnswer::Why;
+    std::vector<BusPanel> gateway; // answers every request as the next address
+    for (int a = 1; a <= 247; ++a)
+        gateway.push_back({a, 0, a + 1});
+    struct Case {
+        const char* name;
+        std::vector<BusPanel> panels;
+        std::vector<int> addresses;
+        std::vector<int> found;
+        StrayAnswer stray; // one of those reported; whileAsking -1: whichever
+    };
+    const Case cases[] = {
+        {"panel at 4 answering as 5", {{4, 0, 5}}, Range(1, 247), {}, {5, 4, Why::NotAsked}},
+        {"the same, 5 asked first", {{4, 0, 5}}, {5, 4}, {}, {5, 4, Why::Unconfirmed}},
+        {"the same, late", {{4, 120, 5}, {17, 0}}, Range(1, 30), {17}, {5, -1, Why::Unconfirmed}},
+        {"gateway answering as slave + 1", gateway, Range(1, 6), {}, {2, 1, Why::NotAsked}},
+        {"the same, asked downwards", gateway, {6, 5, 4, 3, 2, 1}, {}, {6, 5, Why::Unconfirmed}},
+        {"a prompt panel beside it", {{4, 0, 5}, {5, 0}}, Range(1, 10), {5}, {5, 4, Why::NotAsked}},
+    };
+    for (const Case& c : cases) {
+        VirtualBus bus(19200, c.panels);
+        const ScanRun r = RunScan(bus, c.addresses, FastScanWaits(19200, false, 0, std::nullopt));
+        EXPECT_EQ(r.found, c.found) << c.name;
+        const bool reported =
+            std::any_of(r.strays.begin(), r.strays.end(), [&](const StrayAnswer& s) {
+                return s.as == c.stray.as && s.why == c.stray.why &&
+                       (c.stray.whileAsking < 0 || s.whileAsking == c.stray.whileAsking);
+            });
+        EXPECT_TRUE(reported) << c.name;
+        EXPECT_LE(r.took, 6000) << c.name;
+    }
+}
+
+// A panel found only with a longer wait carries when its answer began; a prompt one does not
+// count as late.
+TEST(FastScan, LateFindsTellTheirLateness) {
+    VirtualBus bus(19200, {{3, 120}, {17, 0}});
+    const ScanRun r = RunScan(bus, Range(1, 30), FastScanWaits(19200, false, 0, std::nullopt));
+    ASSERT_EQ(r.finds.size(), 2u);
+    EXPECT_TRUE(r.finds[0].late);
+    // 8 request characters, 3.5 of silence and the lateness, at 19200 baud.
+    EXPECT_NEAR(static_cast<double>(r.finds[0].answerMs), 120 + 11.5 * 11000.0 / 19200, 2.0);
+    EXPECT_FALSE(r.finds[1].late);
+    EXPECT_LE(r.finds[1].answerMs, 15);
+    EXPECT_TRUE(r.strays.empty());
+}
+
+// --timeout: one fixed wait an address; an answer later than that is not chased, and is
+// reported.
 TEST(FastScan, FixedWaitTakesOnlyAnswersWithinIt) {
     VirtualBus bus(19200, {{3, 40}, {17, 250}});
     const ScanWaits fixed = FastScanWaits(19200, false, 0, 100);
     const ScanRun r = RunScan(bus, Range(1, 30), fixed);
     EXPECT_EQ(r.found, (std::vector<int>{3}));
     EXPECT_EQ(r.requests, 30u);
-}
-
-// A description that clears the screen and forges a line reaches the terminal as plain text.
-TEST(BusScan, PanelTextIsEscapedOnTheTerminal) {
-    Bytes answer{17, 3, 16};
-    for (char c : std::string("\x1B[2JAB"
-                              "\nC\\\x9B"
-                              "EF1440"))
-        answer.push_back(static_cast<std::uint8_t>(c));
-    const FoundPanel p = PanelOfAnswer(17, WithCrc(answer));
-    EXPECT_EQ(FormatScanText({p}), "Address  Description    Firmware  Windows\n"
-                                   "17       \\x0AC\\\\\\x9BEF \\x1B[2JAB 1.4       40\n");
-    EXPECT_EQ(TerminalText("plain text"), "plain text");
+    ASSERT_EQ(r.strays.size(), 1u);
+    EXPECT_EQ(r.strays[0].as, 17);
+    EXPECT_EQ(r.strays[0].whileAsking, 19);
+    EXPECT_EQ(r.strays[0].why, StrayAnswer::Why::AfterWait);
 }
 
 } // namespace
