@@ -134,10 +134,7 @@ public:
                 "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
             return out;
         }
-        const std::string where =
-            setup_.path.toStdString() + " (COM" + std::to_string(setup_.commPort) + ", " +
-            setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
-        out.error = out.status + ": " + WhatWentWrong(link) + " at " + where;
+        out.error = out.status + ": " + WhatWentWrong(link) + " at " + DeviceWhere(setup_);
         return out;
     }
 

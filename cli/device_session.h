@@ -18,12 +18,26 @@ namespace pelmora {
 struct DeviceSetup {
     int commPort = 1; // the port number the procedures open
     QString path;     // the device it stands for, for messages
+    // The port as the command line or the site file names it: COMn, a device path or a network
+    // port; empty: COMn of commPort.
+    std::string port;
     QString settings; // "19200,e,8,1"
     int slave = 0;
     int networkAllowance = 0; // ms added to the first wait over a network port
     bool verbose = false;     // every frame in hexadecimal with its time, on standard error
     bool progress = false;
 };
+
+// Where a failed exchange went, for its message: "/dev/ttyUSB0 (COM1, 19200,e,8,1, slave 3)",
+// the port as named; one named by its own path or address is not named twice:
+// "/dev/ttyS0 (19200,e,8,1, slave 3)".
+inline std::string DeviceWhere(const DeviceSetup& setup) {
+    const std::string path = setup.path.toStdString();
+    const std::string port =
+        setup.port.empty() ? "COM" + std::to_string(setup.commPort) : setup.port;
+    return path + " (" + (port == path ? "" : port + ", ") + setup.settings.toStdString() +
+           ", slave " + std::to_string(setup.slave) + ")";
+}
 
 struct DeviceOutcome {
     bool ok = false;

@@ -118,7 +118,7 @@ int Backup(const CliOptions& o) {
         if (!r.outcome.ok)
             return;
         const std::string path = QDir(dir).filePath(Q(Name(r) + ".dat")).toStdString();
-        const std::string error = SaveFileAtomically(path, FormatSettingsFile(Values(r.model)));
+        const std::string error = SaveFolderFile(path, FormatSettingsFile(Values(r.model)), o.site);
         if (!error.empty())
             saveErrors[static_cast<std::size_t>(r.device - site.devices.data())] =
                 "cannot write " + path + ": " + error;

@@ -44,12 +44,15 @@ std::vector<SiteDevice> SiteDevices(const std::vector<SitePanel>& panels,
     std::vector<SiteDevice> out;
     for (const SitePanel& p : panels) {
         SiteDevice d{p, {}};
-        if (const std::optional<int> n = ComPortNumber(p.port))
+        d.setup.port = p.port;
+        if (const std::optional<int> n = ComPortNumber(p.port)) {
             d.setup.path = PortPath(*n).value_or(QString());
-        else if (IsNetworkPortText(p.port))
+            d.setup.port = "COM" + std::to_string(*n);
+        } else if (IsNetworkPortText(p.port)) {
             d.setup.path = QString::fromStdString(p.port);
-        else
+        } else {
             d.setup.path = QFileInfo(QString::fromStdString(p.port)).absoluteFilePath();
+        }
         d.setup.commPort = 1;
         d.setup.settings =
             QString::fromStdString(p.settings.empty() ? defaultSettings : p.settings);
