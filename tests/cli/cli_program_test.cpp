@@ -429,7 +429,11 @@ private slots:
         const QString target = dir.filePath(output);
         const Run r = RunCli({"show", in, "--format", format, "-o", target});
         QCOMPARE(r.status, 3);
-        QCOMPARE(r.err, "pelmora-cli: cannot write " + target + ": " + reason.arg(in) + "\n");
+        // The PDF's painting may add a warning of Qt's before it.
+        const QString line = "pelmora-cli: cannot write " + target + ": " +
+                             (reason.contains(QLatin1String("%1")) ? reason.arg(in) : reason) +
+                             "\n";
+        QVERIFY2(r.err.endsWith(line), qPrintable(r.err));
         QCOMPARE(Contents(in), before);
         QCOMPARE(Contents(readOnly), Contents(Fixture("fallback.dat")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
