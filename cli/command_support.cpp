@@ -61,19 +61,38 @@ LoadedFile LoadFile(const std::string& path) {
     return {kExitOk, load.values};
 }
 
-bool SaveFile(const std::string& path, const std::string& text) {
+namespace {
+
+// Why saving `text` at `path` failed, or empty when it was saved.
+std::string Save(const std::string& path, const std::string& text,
+                 const std::vector<std::string>& inputs, LinkUnderName link) {
+    for (const std::string& input : inputs)
+        if (SaveWouldReplace(path, input, link))
+            return "it is the same file as " + input +
+                   ", which this command reads; it was left as it was";
+    return SaveFileAtomically(path, text, link);
+}
+
+} // namespace
+
+bool SaveFile(const std::string& path, const std::string& text,
+              const std::vector<std::string>& inputs) {
     if (path == kStandardStream) {
         // Flushed here, so that a full or closed output fails the command before any success
         // is reported; the reason is given once, at the end of the run.
         std::cout << text;
         return static_cast<bool>(std::cout.flush());
     }
-    const std::string error = SaveFileAtomically(path, text);
-    if (!error.empty()) {
+    if (const std::string error = Save(path, text, inputs, LinkUnderName::Follow); !error.empty()) {
         Fail(kExitBadFile, "cannot write " + path + ": " + error);
         return false;
     }
     return true;
+}
+
+std::string SaveFolderFile(const std::string& path, const std::string& text,
+                           const std::string& input) {
+    return Save(path, text, {input}, LinkUnderName::Replace);
 }
 
 bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {

@@ -7,6 +7,7 @@
 #include "storage/settings_file.h"
 
 #include <string>
+#include <vector>
 
 namespace pelmora {
 
@@ -28,9 +29,17 @@ struct LoadedFile {
 LoadedFile LoadFile(const std::string& path);
 
 // "-" is standard output; any other name is replaced only once the new text is completely on
-// disk, and a device or named pipe of that name is refused, never replaced. False, with the
-// message given, when it fails.
-bool SaveFile(const std::string& path, const std::string& text);
+// disk, and a device or named pipe of that name is refused, never replaced, as is a file the
+// user may not write or the file of any of `inputs` (by another name or a link too). False,
+// with the message given, when it fails.
+bool SaveFile(const std::string& path, const std::string& text,
+              const std::vector<std::string>& inputs = {});
+
+// A file of the command's own folder (backup's DIR/NAME.dat): a symbolic link of that name is
+// replaced, never followed out of the folder; otherwise as SaveFile, `input` the site file.
+// Empty on success, else why it failed.
+std::string SaveFolderFile(const std::string& path, const std::string& text,
+                           const std::string& input);
 
 // Port numbers stand for the devices the window's port map names.
 void UsePortMap();

@@ -7,25 +7,39 @@
 #include "cli/site_commands.h"
 #include "cli/slave_range.h"
 
+#include <utility>
+
 namespace pelmora {
 
 namespace {
 
 using enum CliOption;
 
-// What is said of an option on a command that does not take it, when the command says nothing
-// of its own; the first that names a refused option.
-const CliRefusal kOptionRefusals[] = {
-    {{Against}, "--against goes with drift only"},
-    {{Port, Settings, Slave, Timeout},
-     "--port, --settings, --slave and --timeout go with read, write and scan only"},
-    {{Slaves, Sweep}, "--slaves and --sweep go with scan only"},
-    {{Output}, "-o goes with read, show and backup only"},
-    {{Input, Verify}, "-i and --verify go with write only"},
-    {{Map, Unmap}, "--map and --unmap go with ports only"},
-    {{Format}, "--format goes with show, diff, scan and drift only"},
-    {{Jobs}, "--jobs goes with backup and drift only"},
+// The options that go with some commands only, as a refusal names them, in the order a refusal
+// looks for them among those given.
+constexpr std::pair<CliOption, const char*> kOptionRefusals[] = {
+    {Against, "--against"}, {Port, "--port"},     {Settings, "--settings"}, {Slave, "--slave"},
+    {Timeout, "--timeout"}, {Slaves, "--slaves"}, {Sweep, "--sweep"},       {Output, "-o"},
+    {Input, "-i"},          {Verify, "--verify"}, {Map, "--map"},           {Unmap, "--unmap"},
+    {Format, "--format"},   {Jobs, "--jobs"},
 };
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    return text;
+}
+
+// The commands that take `option`, in the order of the help.
+std::vector<std::string> CommandsTaking(CliOption option) {
+    std::vector<std::string> names;
+    for (const CliCommandRow& row : CliCommands())
+        if (row.options.Has(option))
+            names.emplace_back(row.name);
+    return names;
+}
 
 std::string TextOrJson(const CliOptions& o, const std::string& command) {
     if (o.format != ReportFormat::Text && o.format != ReportFormat::Json)
@@ -96,7 +110,6 @@ const std::vector<CliCommandRow>& CliCommands() {
             .options = {Port, Settings, Slave, Slaves, Timeout, Input, Verify},
             .arguments = 1,
             .siteArgument = true,
-            .refusals = {{{Sweep}, "--sweep goes with scan only"}},
             .usage =
                 R"(  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
         [-v] [-q]
@@ -219,13 +232,30 @@ const CliCommandRow* CliCommandRowOf(CliCommand command) {
     return nullptr;
 }
 
+const char* CliOptionName(CliOption option) {
+    for (const auto& [id, name] : kOptionRefusals)
+        if (id == option)
+            return name;
+    return "";
+}
+
 std::string CliRefusalOf(const CliCommandRow& row, CliOptionSet refused) {
     for (const CliRefusal& refusal : row.refusals)
         if (refused.Overlaps(refusal.options))
             return refusal.message;
-    for (const CliRefusal& refusal : kOptionRefusals)
-        if (refused.Overlaps(refusal.options))
-            return refusal.message;
+    // The first refused option, with every other that goes with the same commands, and those
+    // commands as the table has them.
+    for (const auto& [option, name] : kOptionRefusals) {
+        if (!refused.Has(option))
+            continue;
+        const std::vector<std::string> commands = CommandsTaking(option);
+        std::vector<std::string> alike;
+        for (const auto& [other, otherName] : kOptionRefusals)
+            if (CommandsTaking(other) == commands)
+                alike.emplace_back(otherName);
+        return Listed(alike) + (alike.size() == 1 ? " goes with " : " go with ") +
+               Listed(commands) + " only";
+    }
     return {};
 }
 

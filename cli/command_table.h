@@ -88,7 +88,12 @@ const std::vector<CliCommandRow>& CliCommands();
 const CliCommandRow* CliCommandNamed(const std::string& name);
 const CliCommandRow* CliCommandRowOf(CliCommand command);
 
-// The message that refuses one of `refused` on the command of `row`.
+// The option as a refusal names it: "--port", "-o".
+const char* CliOptionName(CliOption option);
+
+// The message that refuses one of `refused` on the command of `row`: the row's own, else the
+// refused option (with those that go with the same commands) and the commands whose rows take
+// it, such as "--slaves goes with write and scan only".
 std::string CliRefusalOf(const CliCommandRow& row, CliOptionSet refused);
 
 } // namespace pelmora

@@ -143,11 +143,7 @@ public:
                 "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
             return out;
         }
-        const std::string where =
-            setup_.path.toStdString() + " (" +
-            (setup_.byNumber ? "COM" + std::to_string(setup_.commPort) + ", " : std::string()) +
-            setup_.settings.toStdString() + ", slave " + std::to_string(setup_.slave) + ")";
-        out.error = out.status + ": " + WhatWentWrong(link) + " at " + where;
+        out.error = out.status + ": " + WhatWentWrong(link) + " at " + DeviceWhere(setup_);
         return out;
     }
 

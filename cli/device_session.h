@@ -30,6 +30,15 @@ struct DeviceSetup {
     bool progress = false;
 };
 
+// Where a failed exchange went, for its message: "/dev/ttyUSB0 (COM1, 19200,e,8,1, slave 3)",
+// the port as named; one named by its own path or address is not named twice:
+// "/dev/ttyS0 (19200,e,8,1, slave 3)".
+inline std::string DeviceWhere(const DeviceSetup& setup) {
+    return setup.path.toStdString() + " (" +
+           (setup.byNumber ? "COM" + std::to_string(setup.commPort) + ", " : std::string()) +
+           setup.settings.toStdString() + ", slave " + std::to_string(setup.slave) + ")";
+}
+
 struct DeviceOutcome {
     bool ok = false;
     std::string status;   // the procedure's own status text ("Reading OK", "Writing to ...")

@@ -59,7 +59,7 @@ int Show(const CliOptions& o) {
         report = RecordPdfOf(file.values, name);
         break;
     }
-    return SaveFile(output, report) ? kExitOk : kExitBadFile;
+    return SaveFile(output, report, {o.files[0]}) ? kExitOk : kExitBadFile;
 }
 
 int Diff(const CliOptions& o) {

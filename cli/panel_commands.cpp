@@ -21,10 +21,8 @@ int Read(const CliOptions& o) {
     if (!read.ok)
         return Fail(kExitDevice, read.error);
     // A file holds the entries of 64 points; a panel that reports more cannot be carried back.
-    if (m.WindowCount < 0 || m.WindowCount > kPointCount)
-        return Fail(kExitDevice, "the panel reports " + std::to_string(m.WindowCount) +
-                                     " alarm windows; a settings file holds 0 to " +
-                                     std::to_string(kPointCount) + ", so nothing was saved");
+    if (const std::string problem = UnsavableWindowCount(m.WindowCount); !problem.empty())
+        return Fail(kExitDevice, problem);
     // The file carries every point as read; the set-all box of a window is not involved.
     if (!SaveFile(o.output, FormatSettingsFile(TakeSettingsFileValues(m, false))))
         return kExitBadFile;

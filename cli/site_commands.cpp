@@ -144,11 +144,12 @@ int Backup(const CliOptions& o) {
     // tell that its files may come from two runs.
     const std::string summaryPath =
         QDir(dir).filePath(QStringLiteral("summary.json")).toStdString();
-    if (const std::string error =
-            SaveFileAtomically(summaryPath, SummaryText(QJsonObject{{"site", Q(o.site)},
-                                                                    {"started", started},
-                                                                    {"state", "incomplete"},
-                                                                    {"panels", QJsonArray()}}));
+    if (const std::string error = SaveFolderFile(summaryPath,
+                                                 SummaryText(QJsonObject{{"site", Q(o.site)},
+                                                                         {"started", started},
+                                                                         {"state", "incomplete"},
+                                                                         {"panels", QJsonArray()}}),
+                                                 o.site);
         !error.empty())
         return Fail(kExitBadFile, "cannot write " + summaryPath + ": " + error);
     std::vector<std::string> saveErrors(site.devices.size());
@@ -156,7 +157,7 @@ int Backup(const CliOptions& o) {
         if (!r.outcome.ok)
             return;
         const std::string path = QDir(dir).filePath(Q(Name(r) + ".dat")).toStdString();
-        const std::string error = SaveFileAtomically(path, FormatSettingsFile(Values(r.model)));
+        const std::string error = SaveFolderFile(path, FormatSettingsFile(Values(r.model)), o.site);
         if (!error.empty())
             saveErrors[static_cast<std::size_t>(r.device - site.devices.data())] =
                 "cannot write " + path + ": " + error;
@@ -218,7 +219,7 @@ int Backup(const CliOptions& o) {
                               {"failed", static_cast<int>(failed.size())},
                               {"unread", static_cast<int>(unread.size())},
                               {"panels", panels}};
-    if (const std::string error = SaveFileAtomically(summaryPath, SummaryText(summary));
+    if (const std::string error = SaveFolderFile(summaryPath, SummaryText(summary), o.site);
         !error.empty())
         return Fail(kExitBadFile, "cannot write " + summaryPath + ": " + error);
     std::string line = std::string(reads.stopped ? "Backup stopped: " : "Backup: ") +

@@ -1,5 +1,6 @@
 #include "cli/site_file.h"
 
+#include "cli/bus_scan.h"
 #include "cli/whole_number.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"
@@ -13,8 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
-#include <set>
 
 namespace pelmora {
 
@@ -69,11 +70,59 @@ bool GoodName(const std::string& name) {
            });
 }
 
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A name and port that work on every system: no device name of Windows, where NAME.dat of
+// "con" or "com1" opens the device rather than a file, whatever follows the first dot; no
+// control character in the port, which would reach the terminal in every message about it.
+// Empty when they are good.
+std::string PortableProblem(const SitePanel& p) {
+    const std::string base = Lower(p.name.substr(0, p.name.find('.')));
+    const bool numbered = base.size() == 4 &&
+                          (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) &&
+                          std::isdigit(static_cast<unsigned char>(base[3]));
+    if (numbered || base == "con" || base == "prn" || base == "aux" || base == "nul")
+        return "the name \"" + p.name +
+               "\" is a device on Windows (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, "
+               "with any extension), not a file name";
+    if (std::any_of(p.port.begin(), p.port.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        return p.name + ": the port \"" + p.port + "\" holds a control character";
+    return {};
+}
+
+// The first name used twice, also where the two differ only in case, as they name one file on
+// Windows; empty when every name is its own.
+std::string DuplicateName(const std::vector<SitePanel>& panels) {
+    std::map<std::string, std::string> seen; // by the name in lower case: as first written
+    for (const SitePanel& p : panels) {
+        const auto [at, added] = seen.emplace(Lower(p.name), p.name);
+        if (added)
+            continue;
+        if (at->second == p.name)
+            return "the name " + p.name + " is used twice";
+        return "the name " + p.name + " is used twice (as " + at->second +
+               "): names that differ only in case are one file on Windows";
+    }
+    return {};
+}
+
+// Spreadsheets begin a UTF-8 text with a byte order mark.
+std::string WithoutByteOrderMark(const std::string& text) {
+    return text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
+}
+
 // Checks one panel; empty when it is good.
 std::string Check(const SitePanel& p) {
     if (!GoodName(p.name))
         return "the name \"" + p.name +
                "\" must be letters, digits, '-', '_' or '.' (not first), at most 64";
+    if (std::string why = PortableProblem(p); !why.empty())
+        return why;
     if (p.port.empty())
         return p.name + " needs a port";
     if (IsNetworkPortText(p.port)) {
@@ -172,7 +221,8 @@ SiteLoad ParseJson(const std::vector<std::string>& lines) {
 
 } // namespace
 
-SiteLoad ParseSite(const std::string& text) {
+SiteLoad ParseSite(const std::string& file) {
+    const std::string text = WithoutByteOrderMark(file);
     std::vector<std::string> lines;
     std::size_t from = 0;
     while (from <= text.size()) {
@@ -193,11 +243,8 @@ SiteLoad ParseSite(const std::string& text) {
     SiteLoad out = json ? ParseJson(lines) : ParseCsv(lines);
     if (out.error.empty() && out.panels.empty())
         out.error = "lists no panel";
-    std::set<std::string> names;
-    for (const SitePanel& p : out.panels) {
-        if (out.error.empty() && !names.insert(p.name).second)
-            out.error = "the name " + p.name + " is used twice";
-    }
+    if (out.error.empty())
+        out.error = DuplicateName(out.panels);
     if (!out.error.empty())
         out.panels.clear();
     return out;
@@ -208,8 +255,9 @@ SiteLoad LoadSite(const std::string& path) {
     if (!read.ok)
         return {{}, "cannot read " + path + ": " + read.error};
     SiteLoad site = ParseSite(read.text);
+    // The file's own text in the message is shown as the scan shows a panel's.
     if (!site.error.empty())
-        site.error = path + ": " + site.error;
+        site.error = path + ": " + TerminalText(site.error);
     return site;
 }
 

@@ -255,6 +255,14 @@ std::vector<std::string> ValuesOutsideEditorLists(const SettingsFileValues& v) {
     return out;
 }
 
+std::string UnsavableWindowCount(int windowCount) {
+    if (windowCount >= 0 && windowCount <= kPointCount)
+        return {};
+    return "the panel reports " + std::to_string(windowCount) +
+           " alarm windows; a settings file holds 0 to " + std::to_string(kPointCount) +
+           ", so nothing was saved";
+}
+
 SettingsFileLoad LoadSettingsText(std::string_view text) {
     SettingsFileLoad load;
     // No text file holds a zero byte; a program, a picture or a UTF-16 text does.

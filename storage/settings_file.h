@@ -92,6 +92,11 @@ inline constexpr const char* kInvalidWindowCount = "Invalid number of alarm wind
 inline constexpr const char* kBinarySettingsFile =
     "Not a settings file: it holds binary data, not 201 values";
 
+// Empty when a settings file can carry a panel of `windowCount` alarm windows (0 to 64); else
+// why a save of it is refused: "the panel reports 70 alarm windows; a settings file holds 0 to
+// 64, so nothing was saved". Such a file would not load again.
+std::string UnsavableWindowCount(int windowCount);
+
 // Read and check a whole file's text; nothing outside the result is touched, and a file that
 // loads carries exactly the numbers it holds. A text holding a zero byte is no settings file.
 SettingsFileLoad LoadSettingsText(std::string_view text);

@@ -6,10 +6,19 @@
 #include <utility>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
+#include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #else
 #include <climits>
 #include <cstdlib>
@@ -86,12 +95,47 @@ FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return Bounded(std::move(r), maxBytes);
 }
 
-std::string SaveFileAtomically(const std::string& path, const std::string& text) {
+namespace {
+
+// The volume and file id of what `path` names, its link followed or not; none when it cannot
+// be opened.
+std::optional<std::array<DWORD, 3>> FileIdOf(const std::string& path, bool follow) {
+    const HANDLE h = CreateFileW(
+        std::filesystem::path(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!got)
+        return std::nullopt;
+    return std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+} // namespace
+
+bool SaveWouldReplace(const std::string& output, const std::string& input, LinkUnderName link) {
+    const auto out = FileIdOf(output, link == LinkUnderName::Follow);
+    return out && out == FileIdOf(input, true);
+}
+
+std::string SaveFileAtomically(const std::string& path, const std::string& text,
+                               LinkUnderName link) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    const auto status = link == LinkUnderName::Follow ? std::filesystem::status(path, ec)
+                                                      : std::filesystem::symlink_status(path, ec);
+    // A link that is not followed is not looked into: it is replaced, whatever it leads to.
+    const bool replacesFile =
+        std::filesystem::exists(status) && !std::filesystem::is_symlink(status);
+    if (replacesFile && !std::filesystem::is_regular_file(status))
         return std::filesystem::is_directory(status) ? std::strerror(EISDIR)
                                                      : "Not a regular file; it was left alone";
+    // A file marked read-only is kept, as a copy would keep it.
+    if (replacesFile && (status.permissions() & std::filesystem::perms::owner_write) ==
+                            std::filesystem::perms::none)
+        return std::string(std::strerror(EACCES)) + ": the file is read-only";
     const std::string temp = path + ".new";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -166,7 +210,29 @@ void RemoveLeftovers(const std::string& dir, const std::string& base) {
     closedir(folder);
 }
 
+// Why a regular file may not be replaced, or empty. Renaming over a file needs only the right
+// to write its folder; the file's own permission says whether its owner means it to be kept, as
+// it does for a copy. Root may write any file, so for root the bits alone decide.
+std::string WriteRefusal(const std::string& path, const struct stat& st) {
+    const bool noWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (geteuid() == 0
+            ? noWriteBit
+            : faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return std::string(std::strerror(EACCES)) +
+               (noWriteBit ? ": the file is read-only" : ": the file is read-only for this user");
+    return {};
+}
+
 } // namespace
+
+bool SaveWouldReplace(const std::string& output, const std::string& input, LinkUnderName link) {
+    struct stat out {
+    }, in{};
+    const int got =
+        link == LinkUnderName::Follow ? stat(output.c_str(), &out) : lstat(output.c_str(), &out);
+    return got == 0 && stat(input.c_str(), &in) == 0 && out.st_dev == in.st_dev &&
+           out.st_ino == in.st_ino;
+}
 
 bool WriteFully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -224,16 +290,23 @@ FileRead ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return Bounded(std::move(r), maxBytes);
 }
 
-std::string SaveFileAtomically(const std::string& path, const std::string& text) {
+std::string SaveFileAtomically(const std::string& path, const std::string& text,
+                               LinkUnderName link) {
     std::string target = path;
+    const bool follow = link == LinkUnderName::Follow;
     struct stat st {};
-    const bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    const bool exists = (follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+    // A link that is not followed is not looked into: it is replaced, whatever it leads to.
+    const bool replacesFile = exists && !S_ISLNK(st.st_mode);
+    if (replacesFile && !S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? NotRegular(st.st_mode)
                                    : NotRegular(st.st_mode) + "; it was left alone";
+    if (replacesFile)
+        if (std::string refused = WriteRefusal(path, st); !refused.empty())
+            return refused;
     // Renaming over a symbolic link would replace the link, not the file it leads to.
-    struct stat link {};
-    if (exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    struct stat linkStat {};
+    if (follow && exists && lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
         char resolved[PATH_MAX];
         if (!realpath(path.c_str(), resolved))
             return ErrnoText();
@@ -251,7 +324,7 @@ std::string SaveFileAtomically(const std::string& path, const std::string& text)
     (void)flock(fd, LOCK_EX);
     // mkstemp makes the file private; give it the old file's mode, or what a new file gets.
     mode_t mode = 0;
-    if (exists) {
+    if (replacesFile) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);

@@ -30,6 +30,14 @@ void Fail(const ProcedureHooks& window, const QString& text, const char* boxTitl
 } // namespace
 
 bool SaveSettingsFile(SettingsModel& model, const ProcedureHooks& window, QString& fileName) {
+    // A file holds the entries of 64 points: one of a panel that reports more would not load
+    // again, so none is written and no name asked for.
+    if (const std::string problem = UnsavableWindowCount(model.WindowCount); !problem.empty()) {
+        QString text = QString::fromStdString(problem) + QLatin1Char('.');
+        text[0] = text[0].toUpper();
+        Fail(window, text, kSaveSettingsBoxTitle, kStatusSaveError);
+        return false;
+    }
     // The typed values go in first, so that in set-all mode every live point carries what the
     // boxes show, not only the selected one.
     if (window.CommitTextBoxes)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelmora::test;
 
@@ -403,6 +404,57 @@ private slots:
         const Run r = sizeLimit ? RunCli(args, limitAndRedirect) : RunCli(args, OutputToFullDevice);
         QCOMPARE(r.status, 3);
         QCOMPARE(r.err, "pelmora-cli: cannot write to standard output: " + reason + "\n");
+    }
+
+    // -o never destroys its own input, by whatever name, nor a file without write permission
+    // (refused for root too, who could write it): status 3, the file as it was.
+    void outputKeepsInputsAndReadOnlyFiles_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("output"); // in the folder of the input, in.dat
+        QTest::addColumn<QString>("reason");
+        const QString input = QStringLiteral("it is the same file as %1, which this command "
+                                             "reads; it was left as it was");
+        const QString readOnly = QStringLiteral("Permission denied: the file is read-only");
+        QTest::newRow("the input, pdf") << "pdf"
+                                        << "in.dat" << input;
+        QTest::newRow("the input, text") << "text"
+                                         << "in.dat" << input;
+        QTest::newRow("a link to the input") << "pdf"
+                                             << "link.pdf" << input;
+        QTest::newRow("another name of the input") << "html"
+                                                   << "hard.html" << input;
+        QTest::newRow("read-only") << "csv"
+                                   << "readonly.csv" << readOnly;
+        QTest::newRow("a link to a read-only file") << "json"
+                                                    << "readonly-link.json" << readOnly;
+    }
+    void outputKeepsInputsAndReadOnlyFiles() {
+        QFETCH(QString, format);
+        QFETCH(QString, output);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.dat"));
+        const QString readOnly = dir.filePath(QStringLiteral("readonly.csv"));
+        QVERIFY(QFile::copy(Fixture("commissioned.dat"), in));
+        QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.pdf"))));
+        QCOMPARE(link(QFile::encodeName(in).constData(),
+                      QFile::encodeName(dir.filePath(QStringLiteral("hard.html"))).constData()),
+                 0);
+        QVERIFY(QFile::copy(Fixture("fallback.dat"), readOnly));
+        QCOMPARE(chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+        QVERIFY(QFile::link(readOnly, dir.filePath(QStringLiteral("readonly-link.json"))));
+        const QByteArray before = Contents(in);
+        const QString target = dir.filePath(output);
+        const Run r = RunCli({"show", in, "--format", format, "-o", target});
+        QCOMPARE(r.status, 3);
+        // The PDF's painting may add a warning of Qt's before it.
+        const QString line = "pelmora-cli: cannot write " + target + ": " +
+                             (reason.contains(QLatin1String("%1")) ? reason.arg(in) : reason) +
+                             "\n";
+        QVERIFY2(r.err.endsWith(line), qPrintable(r.err));
+        QCOMPARE(Contents(in), before);
+        QCOMPARE(Contents(readOnly), Contents(Fixture("fallback.dat")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
 
     // The commissioning record of a file: to -o or to a pipe, never to a terminal.

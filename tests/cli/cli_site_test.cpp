@@ -78,6 +78,50 @@ private slots:
         QVERIFY(panels[0]["ms"].toInt() > 0);
     }
 
+    // A link in the backup folder is replaced, never written through: the file it led to, out
+    // of the folder, stays as it was. Nor does a panel's file replace the site file itself.
+    void backupNeverWritesThroughALink() {
+        Sim a({"--slave", "1,2"});
+        QVERIFY(a.Ready());
+        QTemporaryDir dir;
+        const QString out = dir.filePath("saved");
+        QVERIFY(QDir().mkpath(out));
+        const QString outside = WriteText(dir.filePath("precious.txt"), "not a backup\n");
+        QVERIFY(QFile::link(outside, out + "/p1.dat"));
+        const QString siteText = "p1," + a.Link() + ",,1\np2," + a.Link() + ",,2\n";
+        const QString site = WriteText(out + "/p2.dat", siteText);
+        const Run r = RunCli({"backup", site, "-o", out});
+        QCOMPARE(r.status, 3);
+        QCOMPARE(Contents(outside), QByteArray("not a backup\n"));
+        QVERIFY(!QFileInfo(out + "/p1.dat").isSymLink());
+        QVERIFY2(Contents(out + "/p1.dat").startsWith("16,"),
+                 Contents(out + "/p1.dat").constData());
+        QVERIFY2(r.err.contains("pelmora-cli: p2: cannot write " + out +
+                                "/p2.dat: it is the same file as " + site +
+                                ", which this command reads; it was left as it was\n"),
+                 qPrintable(r.err));
+        QCOMPARE(QString::fromUtf8(Contents(site)), siteText);
+    }
+
+    // A panel's failure names the port as the site file does, not the port number the run
+    // reads it through.
+    void siteMessagesNameTheSitesPort() {
+        Sim a({"--slave", "1"});
+        QVERIFY(a.Ready());
+        WriteStore(
+            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]\r\n"
+                           "\"COM3\"=\"%1\"\r\n")
+                .arg(a.Link()));
+        QTemporaryDir dir;
+        const QString site = WriteText(dir.filePath("site.csv"), "p1,com3,,1\nghost,COM3,,7\n");
+        const Run r = RunCli({"backup", site, "-o", dir.filePath("saved")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("pelmora-cli: ghost: Reading Error: the panel did not answer"),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(" at " + a.Link() + " (COM3, 19200,e,8,1, slave 7)\n"),
+                 qPrintable(r.err));
+    }
+
     void backupRefusesABadSiteFile_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
@@ -91,6 +135,14 @@ private slots:
                               << "site: panel 1: needs";
         QTest::newRow("empty") << "# nothing\n"
                                << "site: lists no panel";
+        QTest::newRow("names one file on Windows")
+            << "Pump1,/dev/null,,1\npump1,/dev/null,,2\n"
+            << "site: the name pump1 is used twice (as Pump1)";
+        QTest::newRow("a device on Windows") << "pump1,/dev/null,,1\nCOM1.x,/dev/null,,2\n"
+                                             << "site: line 2: the name \"COM1.x\" is a device";
+        QTest::newRow("control characters")
+            << "pump\x1b]0;owned\x07,/dev/null,,1\n"
+            << "site: line 1: the name \"pump\\x1B]0;owned\\x07\" must be";
     }
     void backupRefusesABadSiteFile() {
         QFETCH(QString, text);

@@ -51,5 +51,37 @@ TEST(CliCommandTable, EveryRefusalHasAMessage) {
         }
 }
 
+// A refusal that is not a command's own says which commands take the option, as their rows
+// have it: "--slaves goes with write and scan only".
+TEST(CliCommandTable, RefusalsNameTheCommandsThatTakeTheOption) {
+    for (const CliCommandRow& row : CliCommands())
+        for (unsigned i = 0; i < 32; ++i) {
+            const auto option = static_cast<CliOption>(i);
+            const std::string name = CliOptionName(option);
+            if (name.empty() || row.options.Has(option))
+                continue;
+            bool own = false;
+            for (const CliRefusal& refusal : row.refusals)
+                own = own || refusal.options.Has(option);
+            if (own)
+                continue;
+            std::string takers;
+            for (const CliCommandRow& taker : CliCommands())
+                if (taker.options.Has(option))
+                    takers += std::string(takers.empty() ? "" : " ") + taker.name;
+            const std::string message = CliRefusalOf(row, {option});
+            const std::size_t with = message.find(" with ");
+            ASSERT_NE(with, std::string::npos) << message;
+            EXPECT_NE(message.substr(0, with).find(name), std::string::npos) << message;
+            ASSERT_GE(message.size(), with + 11) << message;
+            std::string named = message.substr(with + 6, message.size() - with - 11);
+            for (const std::string separator : {", ", " and "})
+                for (std::size_t at; (at = named.find(separator)) != std::string::npos;)
+                    named.replace(at, separator.size(), " ");
+            EXPECT_EQ(named, takers) << row.name << " " << name << ": " << message;
+            EXPECT_EQ(message.substr(message.size() - 5), " only") << message;
+        }
+}
+
 } // namespace
 } // namespace pelmora

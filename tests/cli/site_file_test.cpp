@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace pelmora {
 namespace {
 
@@ -48,12 +51,65 @@ TEST(SiteFile, RefusesWhatItCannotUse) {
         {"[\n{\"name\": \"p1\",,}]", "line 2: "},
         {"{\"panel\": []}", "needs a list of panels"},
         {"# only a comment\n", "lists no panel"},
+        // One file on Windows: a duplicate everywhere.
+        {"Pump1,/dev/x,,1\npump2,/dev/x,,2\npump1,/dev/x,,3\n",
+         "the name pump1 is used twice (as Pump1): names that differ only in case are one file "
+         "on Windows"},
+        {"[{\"name\": \"fan\", \"port\": \"/dev/x\", \"slave\": 1},"
+         " {\"name\": \"FAN\", \"port\": \"/dev/y\", \"slave\": 2}]",
+         "the name FAN is used twice (as fan)"},
+        // Windows' device names, in any case and with any extension, are no file names there.
+        {"p1,/dev/x,,1\nCON,/dev/x,,2\n", "line 2: the name \"CON\" is a device on Windows"},
+        {"nul.backup,/dev/x,,1\n", "line 1: the name \"nul.backup\" is a device on Windows"},
+        {"Com1,/dev/x,,1\n", "line 1: the name \"Com1\" is a device on Windows"},
+        {"lpt9.a.b,/dev/x,,1\n", "line 1: the name \"lpt9.a.b\" is a device on Windows"},
+        {"[{\"name\": \"aux\", \"port\": \"/dev/x\", \"slave\": 1}]",
+         "panel 1: the name \"aux\" is a device on Windows"},
+        {"p1,/dev/tty\x1b[2J,,1\n", "line 1: p1: the port \"/dev/tty\x1b[2J\" holds a control"},
     };
     for (const auto& [text, error] : cases) {
         const SiteLoad site = ParseSite(text);
         EXPECT_EQ(site.error.rfind(error, 0), 0u) << text << " gave " << site.error;
         EXPECT_TRUE(site.panels.empty());
     }
+}
+
+// Names near the device names of Windows are ordinary ones.
+TEST(SiteFile, TakesNamesThatOnlyLookLikeDevices) {
+    const SiteLoad site = ParseSite("com10,/dev/x,,1\nconsole,/dev/x,,2\nlpt,/dev/x,,3\n"
+                                    "com,/dev/x,,4\nnul_1,/dev/x,,5\nprn-2.dat,/dev/x,,6\n");
+    EXPECT_EQ(site.error, "");
+    EXPECT_EQ(site.panels.size(), 6u);
+}
+
+// What spreadsheets write: a UTF-8 byte order mark before the first line.
+TEST(SiteFile, ReadsPastAByteOrderMark) {
+    const char* const forms[] = {
+        "\xEF\xBB\xBFname,port,settings,slave\r\np1,/dev/ttyUSB0,\"19200,e,8,1\",3\r\n",
+        "\xEF\xBB\xBFp1,/dev/ttyUSB0,19200,e,8,1,3\n",
+        "\xEF\xBB\xBF[{\"name\": \"p1\", \"port\": \"/dev/ttyUSB0\", \"settings\": "
+        "\"19200,e,8,1\", \"slave\": 3}]\n",
+        "\xEF\xBB\xBF# plant\n{\"panels\": [{\"name\": \"p1\", \"port\": \"/dev/ttyUSB0\", "
+        "\"settings\": \"19200,e,8,1\", \"slave\": 3}]}\n",
+    };
+    for (const char* text : forms) {
+        const SiteLoad site = ParseSite(text);
+        ASSERT_EQ(site.error, "") << text;
+        ASSERT_EQ(site.panels.size(), 1u) << text;
+        EXPECT_EQ(site.panels[0].name, "p1");
+        EXPECT_EQ(site.panels[0].slave, 3);
+    }
+}
+
+// The file's text in a message reaches the terminal as the scan's does: control characters
+// escaped, so no escape sequence of the file's takes effect.
+TEST(SiteFile, MessagesEscapeTheFilesControlCharacters) {
+    const std::string path = ::testing::TempDir() + "site-with-escapes.csv";
+    { std::ofstream(path, std::ios::binary) << "p\x1b[31m1,/dev/x,,1\n"; }
+    const SiteLoad site = LoadSite(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(site.error, path + ": line 1: the name \"p\\x1B[31m1\" must be letters, digits, "
+                                 "'-', '_' or '.' (not first), at most 64");
 }
 
 } // namespace

@@ -184,3 +184,73 @@ TEST_F(WholeFile, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(kept, "old content");
     EXPECT_EQ(entries, 2);
 }
+
+// A file without write permission is kept, as a copy would keep it; for root, who may write
+// any file, the permission bits decide. Through a link it is the file led to that counts.
+TEST_F(WholeFile, SaveKeepsAReadOnlyFile) {
+    Put(Path("a.dat"), "kept");
+    ASSERT_EQ(chmod(Path("a.dat").c_str(), 0444), 0);
+    std::filesystem::create_symlink(Path("a.dat"), Path("link.dat"));
+    for (const char* name : {"a.dat", "link.dat"})
+        EXPECT_EQ(SaveFileAtomically(Path(name), "new"), "Permission denied: the file is read-only")
+            << name;
+    EXPECT_EQ(Get(Path("a.dat")), "kept");
+    EXPECT_EQ(Entries(), 2u);
+    // A link that is replaced rather than followed leaves the read-only file alone.
+    EXPECT_EQ(SaveFileAtomically(Path("link.dat"), "new", LinkUnderName::Replace), "");
+    EXPECT_EQ(Get(Path("a.dat")), "kept");
+}
+
+// A link replaced rather than followed: whatever it led to stays as it was, and the name is a
+// regular file of its folder with the new text.
+TEST_F(WholeFile, SaveReplacesALinkItselfWhenAskedTo) {
+    std::filesystem::create_directory(Path("outside"));
+    Put(Path("outside/a.dat"), "outside");
+    std::filesystem::create_directory(Path("backup"));
+    std::filesystem::create_symlink(Path("outside/a.dat"), Path("backup/file.dat"));
+    std::filesystem::create_symlink(Path("outside"), Path("backup/folder.dat"));
+    std::filesystem::create_symlink("/dev/null", Path("backup/device.dat"));
+    std::filesystem::create_symlink(Path("outside/none.dat"), Path("backup/dangling.dat"));
+    for (const char* name : {"file.dat", "folder.dat", "device.dat", "dangling.dat"}) {
+        const std::string path = Path("backup/") + name;
+        EXPECT_EQ(SaveFileAtomically(path, name, LinkUnderName::Replace), "") << name;
+        EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;
+        EXPECT_EQ(Get(path), name);
+    }
+    EXPECT_EQ(Get(Path("outside/a.dat")), "outside");
+    EXPECT_FALSE(std::filesystem::exists(Path("outside/none.dat")));
+    // A regular file or a folder under the name is treated as ever.
+    std::filesystem::create_directory(Path("backup/sub.dat"));
+    EXPECT_EQ(SaveFileAtomically(Path("backup/sub.dat"), "x", LinkUnderName::Replace),
+              "Is a directory");
+    EXPECT_EQ(SaveFileAtomically(Path("backup/file.dat"), "again", LinkUnderName::Replace), "");
+    EXPECT_EQ(Get(Path("backup/file.dat")), "again");
+}
+
+// Whether a save would replace an input: by the file, whatever the names and links.
+TEST_F(WholeFile, SaveWouldReplaceTheSameFileByAnyName) {
+    Put(Path("in.dat"), "input");
+    Put(Path("other.dat"), "other");
+    std::filesystem::create_symlink(Path("in.dat"), Path("link.dat"));
+    std::filesystem::create_hard_link(Path("in.dat"), Path("hard.dat"));
+    const struct {
+        std::string output;
+        LinkUnderName link;
+        bool replaces;
+    } cases[] = {
+        {Path("in.dat"), LinkUnderName::Follow, true},
+        {dir_.string() + "/./in.dat", LinkUnderName::Follow, true},
+        {Path("link.dat"), LinkUnderName::Follow, true},
+        {Path("hard.dat"), LinkUnderName::Follow, true},
+        {Path("other.dat"), LinkUnderName::Follow, false},
+        {Path("missing.dat"), LinkUnderName::Follow, false},
+        // The link itself would be replaced, not the input it leads to.
+        {Path("link.dat"), LinkUnderName::Replace, false},
+        {Path("in.dat"), LinkUnderName::Replace, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveWouldReplace(c.output, Path("in.dat"), c.link), c.replaces) << c.output;
+    // The input named through a link is the file it leads to.
+    EXPECT_TRUE(SaveWouldReplace(Path("in.dat"), Path("link.dat")));
+    EXPECT_FALSE(SaveWouldReplace(Path("in.dat"), Path("missing.dat")));
+}

@@ -212,6 +212,34 @@ TEST_F(SettingsFileCommands, FailedSaveReportsAndKeepsThePreviousFile) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A panel of more than 64 windows makes a file that no load takes: the save is refused with
+// the reason, as the command line's read refuses it, and the file already there stays.
+TEST_F(SettingsFileCommands, SaveRefusesMoreWindowsThanAFileHolds) {
+    const std::string previous = "12,0,3,0,0,30,30,30,0\r\n";
+    WriteAll(Path("kept.dat"), previous);
+    for (const std::int16_t count : {65, 255, -1}) {
+        dialogs.boxes.clear();
+        dialogs.fileRequests.clear();
+        log.clear();
+        model.WindowCount = count;
+        dialogs.files = {Path("kept.dat")};
+        EXPECT_FALSE(SaveSettingsFile(model, hooks, fileName));
+        ExpectOneWarning("The panel reports " + std::to_string(count) +
+                             " alarm windows; a settings file holds 0 to 64, so nothing was saved.",
+                         "Save Settings To File");
+        EXPECT_EQ(log, std::vector<std::string>{"red: Save Settings Error"});
+        EXPECT_TRUE(dialogs.fileRequests.empty());
+        EXPECT_EQ(ReadAll(Path("kept.dat")), previous);
+    }
+    // 64 is a file's full count, and saves.
+    dialogs.boxes.clear();
+    model.WindowCount = 64;
+    dialogs.files = {Path("kept.dat")};
+    EXPECT_TRUE(SaveSettingsFile(model, hooks, fileName));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(ReadAll(Path("kept.dat")).substr(0, 3), "64,");
+}
+
 TEST_F(SettingsFileCommands, LoadReplacesTheModelAndShowsIt) {
     SettingsFileValues v = TakeSettingsFileValues(model, false);
     v.WindowCount = 8;

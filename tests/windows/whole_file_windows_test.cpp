@@ -84,3 +84,26 @@ TEST_F(WindowsWholeFile, FailedSavesLeaveEverythingAsItWas) {
     EXPECT_NE(SaveFileAtomically(Path("no-such-folder\\settings.dat"), "x"), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
+
+// A file marked read-only is kept, as a copy would keep it.
+TEST_F(WindowsWholeFile, SaveKeepsAReadOnlyFile) {
+    const std::string file = Path("kept.dat");
+    std::ofstream(file, std::ios::binary) << "kept";
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(SaveFileAtomically(file, "new"), "Permission denied: the file is read-only");
+    EXPECT_EQ(Content(file), "kept");
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The same file by the volume and file id, whatever the name.
+TEST_F(WindowsWholeFile, SaveWouldReplaceTheSameFileByAnyName) {
+    const std::string input = Path("in.dat");
+    std::ofstream(input, std::ios::binary) << "in";
+    std::ofstream(Path("other.dat"), std::ios::binary) << "other";
+    fs::create_hard_link(input, dir_ / "hard.dat");
+    EXPECT_TRUE(SaveWouldReplace(input, input));
+    EXPECT_TRUE(SaveWouldReplace(Path("hard.dat"), input));
+    EXPECT_FALSE(SaveWouldReplace(Path("other.dat"), input));
+    EXPECT_FALSE(SaveWouldReplace(Path("missing.dat"), input));
+}
