@@ -1,6 +1,6 @@
 #include "cli/site_file.h"
 
-#include "cli/bus_scan.h"
+#include "cli/scan_report.h"
 #include "cli/whole_number.h"
 #include "link/line_settings.h"
 #include "link/network_address.h"

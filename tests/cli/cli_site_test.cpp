@@ -98,7 +98,7 @@ private slots:
                  Contents(out + "/p1.dat").constData());
         QVERIFY2(r.err.contains("pelmora-cli: p2: cannot write " + out +
                                 "/p2.dat: it is the same file as " + site +
-                                ", which this command reads; it was left as it was\n"),
+                                ", which this command reads; it was left as it was"),
                  qPrintable(r.err));
         QCOMPARE(QString::fromUtf8(Contents(site)), siteText);
     }
