@@ -1,7 +1,7 @@
 #include "ui/record_commands.h"
 
-#include "cli/record_document.h"
 #include "link/serial_port.h"
+#include "report/record_document.h"
 #include "storage/whole_file.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -12,15 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace pelmora::ui {
 
 namespace {
-
-constexpr double kMarginMm = 15.0;
 
 QString PortText(int commPort) {
     const QString name = QStringLiteral("COM%1").arg(commPort);
@@ -50,9 +47,7 @@ CommissioningRecord WindowRecord(Application& app) {
 void PrintSettings(Application& app) {
     const CommissioningRecord record = WindowRecord(app);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(RecordPageSize(), QPageLayout::Portrait,
-                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(RecordPageLayout());
     printer.setDocName(QString::fromStdString(record.title));
     // The preview's print button opens the system's print dialog.
     QPrintPreviewDialog preview(&printer, app.Form.get());

@@ -2,7 +2,7 @@
 // (a print preview, then the system's print dialog) and "&Export PDF...".
 #pragma once
 
-#include "cli/commissioning_record.h"
+#include "report/commissioning_record.h"
 
 #include <QString>
 

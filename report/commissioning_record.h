@@ -4,7 +4,7 @@
 // commands and for pelmora-cli.
 #pragma once
 
-#include "cli/settings_report.h"
+#include "report/settings_report.h"
 
 #include <optional>
 #include <string>
