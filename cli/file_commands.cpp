@@ -22,9 +22,8 @@ namespace {
 std::string RecordPdfOf(const SettingsFileValues& values, const std::string& name) {
     RecordSource source;
     source.fileName = name;
-    source.dateTime = QLocale::system()
-                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
-                          .toStdString();
+    source.dateTime =
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
     return RecordPdf(MakeCommissioningRecord(values, source)).toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -42,7 +43,7 @@ void TogglePort(PortControl& pc) {
     if (pc.port != nullptr) {
         const CommResult err = pc.port->SetPortOpen(!pc.port->PortOpen());
         if (err && err->Number == kErrPortAlreadyOpen)
-            Warn(QString::fromLatin1(kPortInUseText));
+            Warn(QCoreApplication::translate("Messages", kPortInUseText));
         else if (err)
             Warn(err->Description);
     }

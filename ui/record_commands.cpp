@@ -8,6 +8,7 @@
 #include "ui/toolkit.h"
 #include "ui/unsaved_edits.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -38,9 +39,8 @@ CommissioningRecord WindowRecord(Application& app) {
     source.slave = m.SlaveNo;
     if (!app.RecordFileName.isEmpty())
         source.fileName = QFileInfo(app.RecordFileName).fileName().toStdString();
-    source.dateTime = QLocale::system()
-                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
-                          .toStdString();
+    source.dateTime =
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
     return MakeCommissioningRecord(SettingsAsSaved(m, app.Form->SetAllMode()), source);
 }
 
@@ -51,8 +51,9 @@ void PrintSettings(Application& app) {
     printer.setDocName(QString::fromStdString(record.title));
     // The preview's print button opens the system's print dialog.
     QPrintPreviewDialog preview(&printer, app.Form.get());
-    preview.setWindowTitle(QString::fromLatin1(kPrintSettingsTitle));
-    preview.setAccessibleName(QStringLiteral("Print preview of the commissioning record"));
+    preview.setWindowTitle(QCoreApplication::translate("Messages", kPrintSettingsTitle));
+    preview.setAccessibleName(
+        QCoreApplication::translate("Messages", "Print preview of the commissioning record"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&record](QPrinter* target) { PaintRecord(record, *target); });
     preview.exec();
@@ -60,8 +61,8 @@ void PrintSettings(Application& app) {
 
 bool ExportPdf(Application& app) {
     FileDialogRequest request;
-    request.title = QString::fromLatin1(kExportPdfTitle);
-    request.filter = QString::fromLatin1(kPdfFilter);
+    request.title = QCoreApplication::translate("Messages", kExportPdfTitle);
+    request.filter = QCoreApplication::translate("Messages", kPdfFilter);
     request.defaultExt = QString::fromLatin1(kPdfExt);
     request.overwritePrompt = true;
     if (!app.RecordFileName.isEmpty()) {
@@ -75,7 +76,8 @@ bool ExportPdf(Application& app) {
     const std::string error =
         SaveFileAtomically(QFile::encodeName(*chosen).toStdString(), pdf.toStdString());
     if (!error.empty()) {
-        Warn(QString::fromLocal8Bit(error.c_str()), QString::fromLatin1(kExportPdfTitle));
+        Warn(QString::fromLocal8Bit(error.c_str()),
+             QCoreApplication::translate("Messages", kExportPdfTitle));
         return false;
     }
     return true;
