@@ -188,6 +188,57 @@
     </message>
 </context>
 <context>
+    <name>ConnectionSummary</name>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>even</source>
+        <translation>gerade</translation>
+    </message>
+    <message>
+        <source>odd</source>
+        <translation>ungerade</translation>
+    </message>
+    <message>
+        <source>Com: </source>
+        <translation>Com: </translation>
+    </message>
+    <message>
+        <source>  Baud: </source>
+        <translation>  Baud: </translation>
+    </message>
+    <message>
+        <source>bps</source>
+        <translation>bit/s</translation>
+    </message>
+    <message>
+        <source>  Parity: </source>
+        <translation>  Parität: </translation>
+    </message>
+    <message>
+        <source>  Stop bit: </source>
+        <translation>  Stoppbit: </translation>
+    </message>
+    <message>
+        <source>  Port: </source>
+        <translation>  Port: </translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>offen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>geschlossen</translation>
+    </message>
+    <message>
+        <source>   Address: </source>
+        <translation>   Adresse: </translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>&amp;Save</source>

@@ -188,6 +188,57 @@
     </message>
 </context>
 <context>
+    <name>ConnectionSummary</name>
+    <message>
+        <source>none</source>
+        <translation>ninguna</translation>
+    </message>
+    <message>
+        <source>even</source>
+        <translation>par</translation>
+    </message>
+    <message>
+        <source>odd</source>
+        <translation>impar</translation>
+    </message>
+    <message>
+        <source>Com: </source>
+        <translation>Com: </translation>
+    </message>
+    <message>
+        <source>  Baud: </source>
+        <translation>  Baudios: </translation>
+    </message>
+    <message>
+        <source>bps</source>
+        <translation>bps</translation>
+    </message>
+    <message>
+        <source>  Parity: </source>
+        <translation>  Paridad: </translation>
+    </message>
+    <message>
+        <source>  Stop bit: </source>
+        <translation>  Bit de parada: </translation>
+    </message>
+    <message>
+        <source>  Port: </source>
+        <translation>  Puerto: </translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>abierto</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>cerrado</translation>
+    </message>
+    <message>
+        <source>   Address: </source>
+        <translation>   Dirección: </translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>&amp;Save</source>

@@ -3,6 +3,7 @@
 #include "translations/system_language.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/port_control.h"
 #include "ui/status_line.h"
 #include "ui/toolkit.h"
 
@@ -49,6 +50,9 @@ private slots:
         // A text the catalogue does not hold (a reason from the system) shows as it is.
         SetStatusText(form, QStringLiteral("/dev/ttyUSB9: no such device"));
         QCOMPARE(form.Status->text(), QStringLiteral("/dev/ttyUSB9: no such device"));
+        QCOMPARE(ConnectionSummaryText(QStringLiteral("19200,e,8,1"), 1, true, 5),
+                 QStringLiteral("Com: 1  Baud: 19200bit/s  Parität: gerade  Stoppbit: 1  Port: "
+                                "offen   Adresse: 5"));
     }
 
     void messageBox() {
