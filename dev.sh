@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Developer entry point: ./dev.sh demo | test | build | package | bench | screenshot |
-# screenshot-windows
+# screenshot-windows | translations [LANGUAGE...]
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -18,6 +18,8 @@ PACKAGES=(
   # The Windows build: Qt's source (dpkg-source) and host tools, the pictures, the installer,
   # and the window's picture under Wine.
   dpkg-dev qt6-base-dev-tools librsvg2-bin icoutils nsis x11-utils
+  # The translations: lupdate and lrelease, and Qt's own catalogues (qtbase_*.qm).
+  qt6-l10n-tools qt6-translations-l10n
 )
 
 say() { printf '== %s\n' "$*" >&2; }
@@ -143,13 +145,29 @@ case "$cmd" in
       tests/windows/run.sh -R windows_window_reads_at_start
     say "saved docs/main_window_windows.png"
     ;;
+  translations)
+    # ./dev.sh translations [LANGUAGE...]: the catalogues' sources take every text of the
+    # sources (new ones unfinished, gone ones dropped); a language named is added
+    # (translations/pelmora_LANGUAGE.ts). Translate the new entries with Linguist or an editor,
+    # then build.
+    setup
+    shopt -s nullglob
+    ts=(translations/pelmora_*.ts)
+    for language in "${@:2}"; do ts+=("translations/pelmora_$language.ts"); done
+    [ ${#ts[@]} -gt 0 ] || die "no catalogue in translations/; name a language: ./dev.sh translations de"
+    mapfile -t ts < <(printf '%s\n' "${ts[@]}" | sort -u)
+    /usr/lib/qt6/bin/lupdate -silent -no-obsolete -locations none -source-language en \
+      -tr-function-alias QT_TRANSLATE_NOOP+=PELMORA_TRANSLATE_NOOP \
+      model link report ui cli app -ts "${ts[@]}"
+    say "updated: ${ts[*]}"
+    ;;
   bench)
     setup
     build_main
     exec build/default/bench/pelmora-link-bench "${@:2}"
     ;;
   *)
-    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot | screenshot-windows" >&2
+    echo "usage: ./dev.sh demo | test | build | package | bench | screenshot | screenshot-windows | translations [LANGUAGE...]" >&2
     exit 2
     ;;
 esac

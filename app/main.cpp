@@ -1,5 +1,6 @@
 // Program entry: the application record, the main window and the event loop.
 #include "app/display_check.h"
+#include "translations/system_language.h"
 #include "ui/application.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
 #endif
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
+    pelmora::LoadSystemLanguage();
     pelmora::ui::Application app;
     if (!pelmora::ui::StartApplication(app))
         return 0;

@@ -1,9 +1,9 @@
 #include "cli/file_commands.h"
 
 #include "cli/command_support.h"
-#include "cli/record_document.h"
-#include "cli/report_json.h"
-#include "cli/settings_report.h"
+#include "report/record_document.h"
+#include "report/report_json.h"
+#include "report/settings_report.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -22,9 +22,8 @@ namespace {
 std::string RecordPdfOf(const SettingsFileValues& values, const std::string& name) {
     RecordSource source;
     source.fileName = name;
-    source.dateTime = QLocale::system()
-                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
-                          .toStdString();
+    source.dateTime =
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
     return RecordPdf(MakeCommissioningRecord(values, source)).toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "cli/run_guard.h"
 #include "storage/preferences.h"
 #include "storage/whole_file.h"
+#include "translations/system_language.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -50,6 +51,9 @@ int RunCommand(int argc, char** argv, const CliCommandRow*& command) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // The record and the text and HTML reports in the reader's language; messages, CSV and
+    // JSON stay English.
+    LoadSystemLanguage();
     StopLoopsOnInterrupt(*app);
     command = CliCommandRowOf(o.command);
     return command ? command->run(o) : kExitUsage;

@@ -2,9 +2,9 @@
 
 #include "cli/command_support.h"
 #include "cli/device_session.h"
-#include "cli/settings_report.h"
 #include "cli/site_commands.h"
 #include "link/slave_address.h"
+#include "report/settings_report.h"
 
 #include <iostream>
 

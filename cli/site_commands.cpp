@@ -2,12 +2,12 @@
 
 #include "cli/command_support.h"
 #include "cli/device_session.h"
-#include "cli/report_json.h"
 #include "cli/run_guard.h"
 #include "cli/scan_report.h"
 #include "cli/site_run.h"
 #include "cli/slave_range.h"
 #include "link/network_address.h"
+#include "report/report_json.h"
 #include "storage/preferences.h"
 #include "storage/settings_file.h"
 #include "storage/whole_file.h"

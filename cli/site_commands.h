@@ -3,8 +3,8 @@
 #pragma once
 
 #include "cli/cli_options.h"
-#include "cli/settings_report.h"
 #include "model/settings_model.h"
+#include "report/settings_report.h"
 
 #include <vector>
 

@@ -6,6 +6,11 @@ function(pelmora_warnings target)
   endif()
 endfunction()
 
+# The Qt Tests and the programs they start speak English whatever the developer's language: the
+# window and the record follow LANGUAGE first (a test of another language sets its own). The
+# GoogleTest programs load no catalogue.
+set(PELMORA_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANGUAGE=en")
+
 # One GoogleTest executable per module; every test case shows up in ctest.
 function(pelmora_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -24,5 +29,5 @@ function(pelmora_qtest name)
   pelmora_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PELMORA_TEST_ENVIRONMENT}")
 endfunction()

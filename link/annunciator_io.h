@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/settings_model.h"
+#include "model/text_marker.h"
 
 #include <cstddef>
 #include <functional>
@@ -75,12 +76,16 @@ struct ProcedureHooks {
 
 inline constexpr int kTriesPerRequest = 6;
 
-inline constexpr const char* kReadingWait = "Reading Settings, Please Wait......";
-inline constexpr const char* kReadingOk = "Reading OK";
-inline constexpr const char* kReadingError = "Reading Error";
-inline constexpr const char* kWritingWait = "Writing Settings, Please Wait......";
-inline constexpr const char* kWritingOk = "Writing to Annunciator OK";
-inline constexpr const char* kWritingError = "Writing to Annunciator Error";
+inline constexpr const char* kReadingWait =
+    PELMORA_TRANSLATE_NOOP("Status", "Reading Settings, Please Wait......");
+inline constexpr const char* kReadingOk = PELMORA_TRANSLATE_NOOP("Status", "Reading OK");
+inline constexpr const char* kReadingError = PELMORA_TRANSLATE_NOOP("Status", "Reading Error");
+inline constexpr const char* kWritingWait =
+    PELMORA_TRANSLATE_NOOP("Status", "Writing Settings, Please Wait......");
+inline constexpr const char* kWritingOk =
+    PELMORA_TRANSLATE_NOOP("Status", "Writing to Annunciator OK");
+inline constexpr const char* kWritingError =
+    PELMORA_TRANSLATE_NOOP("Status", "Writing to Annunciator Error");
 inline constexpr const char* kWriteOkWord = "Write ok";
 inline constexpr const char* kWriteFailWord = "write fail";
 

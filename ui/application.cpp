@@ -16,6 +16,7 @@
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -262,10 +263,11 @@ void LoadRecentFile(Application& app, int place) {
         app.RecentFiles = WithoutRecentFile(app.RecentFiles, stored);
         WriteRecentFiles(app.RecentFiles);
         ShowRecentFiles(*app.Form, app.RecentFiles);
-        Warn(QStringLiteral("The settings file %1 is no longer there; it was taken off the list "
-                            "of recent files.")
+        Warn(QCoreApplication::translate(
+                 "Messages", "The settings file %1 is no longer there; it was taken off the list "
+                             "of recent files.")
                  .arg(QDir::toNativeSeparators(path)),
-             QString::fromLatin1(kLoadSettingsBoxTitle));
+             QCoreApplication::translate("Messages", kLoadSettingsBoxTitle));
         return;
     }
     if (!EditsMayGo(app))
@@ -291,12 +293,15 @@ void UnloadSequence(Application& app) {
 
 QString CommunicationLogHeader(const Application& app) {
     const std::optional<QString> device = PortPath(app.Port.CommPort());
-    return QStringLiteral("Port: COM%1   Device: %2   Line: %3   Slave address: %4   Port %5")
+    return QCoreApplication::translate(
+               "CommunicationLog",
+               "Port: COM%1   Device: %2   Line: %3   Slave address: %4   Port %5")
         .arg(app.Port.CommPort())
-        .arg(device.value_or(QStringLiteral("(none)")))
+        .arg(device.value_or(QCoreApplication::translate("CommunicationLog", "(none)")))
         .arg(app.Port.Settings())
         .arg(app.Model.SlaveNo)
-        .arg(app.Port.PortOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+        .arg(app.Port.PortOpen() ? QCoreApplication::translate("CommunicationLog", "open")
+                                 : QCoreApplication::translate("CommunicationLog", "closed"));
 }
 
 void ShowCommunicationLog(Application& app) {
@@ -309,11 +314,12 @@ void ShowCommunicationLog(Application& app) {
 }
 
 void ShowAbout(const SettingsModel& model) {
-    const QString text = QString::fromLatin1(kAboutVersionLine) + QLatin1Char('\r') +
-                         QString::fromLatin1(kAboutMakerLine) + QLatin1Char('\r') +
-                         QString::fromLatin1(model.DeviceInfoText.c_str());
-    CurrentDialogs().MessageBox(text, QString::fromLatin1(kAboutTitle), MsgIcon::None,
-                                MsgButtons::Ok);
+    const QString text = QCoreApplication::translate("Messages", kAboutVersionLine) +
+                         QLatin1Char('\r') +
+                         QCoreApplication::translate("Messages", kAboutMakerLine) +
+                         QLatin1Char('\r') + QString::fromLatin1(model.DeviceInfoText.c_str());
+    CurrentDialogs().MessageBox(text, QCoreApplication::translate("Messages", kAboutTitle),
+                                MsgIcon::None, MsgButtons::Ok);
 }
 
 void FrameDoubleClicked(Application& app, int index) {
@@ -327,8 +333,9 @@ void FrameDoubleClicked(Application& app, int index) {
     case 3:
         app.CreditClickCount += 10;
         if (app.CreditClickCount == 12)
-            CurrentDialogs().MessageBox(QString::fromLatin1(kCreditsLine) + QLatin1Char('\r') +
-                                            QString::fromLatin1(kCreditsThanks),
+            CurrentDialogs().MessageBox(QCoreApplication::translate("Messages", kCreditsLine) +
+                                            QLatin1Char('\r') +
+                                            QCoreApplication::translate("Messages", kCreditsThanks),
                                         QString(), MsgIcon::None, MsgButtons::Ok);
         break;
     default:

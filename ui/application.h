@@ -12,6 +12,7 @@
 #include "ui/unsaved_edits.h"
 
 #include <QPointer>
+#include <QtGlobal>
 
 #include <memory>
 #include <string>
@@ -21,13 +22,17 @@ namespace pelmora::ui {
 
 class MainWindow;
 
-inline constexpr const char* kAboutTitle = "About Pelmora";
-inline constexpr const char* kAboutVersionLine = "Pelmora Version 1.1";
-inline constexpr const char* kAboutMakerLine = "Made by the Pelmora developers, 2024-2026";
-inline constexpr const char* kCreditsLine = "Programmed by the Pelmora developers";
-inline constexpr const char* kCreditsThanks = "Thank you for using Pelmora!";
-inline constexpr const char* kCrashPrompt =
-    "Pelmora was terminated unexpectedly, try to read from Annunciator?";
+inline constexpr const char* kAboutTitle = QT_TRANSLATE_NOOP("Messages", "About Pelmora");
+inline constexpr const char* kAboutVersionLine =
+    QT_TRANSLATE_NOOP("Messages", "Pelmora Version 1.1");
+inline constexpr const char* kAboutMakerLine =
+    QT_TRANSLATE_NOOP("Messages", "Made by the Pelmora developers, 2024-2026");
+inline constexpr const char* kCreditsLine =
+    QT_TRANSLATE_NOOP("Messages", "Programmed by the Pelmora developers");
+inline constexpr const char* kCreditsThanks =
+    QT_TRANSLATE_NOOP("Messages", "Thank you for using Pelmora!");
+inline constexpr const char* kCrashPrompt = QT_TRANSLATE_NOOP(
+    "Messages", "Pelmora was terminated unexpectedly, try to read from Annunciator?");
 
 struct Application {
     Application();

@@ -6,6 +6,7 @@
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,7 +41,7 @@ long NumberAfterBlanks(const QString& text) {
 
 QGroupBox* Frame(QWidget* parent, const char* name, const char* caption, int l, int t, int w,
                  int h) {
-    auto* f = new QGroupBox(QString::fromLatin1(caption), parent);
+    auto* f = new QGroupBox(QCoreApplication::translate("CommSettings", caption), parent);
     f->setObjectName(QString::fromLatin1(name));
     PlaceTwips(f, l, t, w, h);
     return f;
@@ -63,7 +64,7 @@ int AddressValue(const QString& text) {
 CommSettingsDialog::CommSettingsDialog(PortControl& pc, QWidget* parent)
     : QDialog(parent), pc_(pc) {
     setObjectName(QStringLiteral("ConfigScrn"));
-    setWindowTitle(QStringLiteral("Communication Settings"));
+    setWindowTitle(QCoreApplication::translate("CommSettings", "Communication Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(TwipsToPixels(kDialogWidth), TwipsToPixels(kDialogHeight));
@@ -81,26 +82,30 @@ void CommSettingsDialog::ShowPortDevices() {
 }
 
 void CommSettingsDialog::BuildControls() {
-    QGroupBox* baud = Frame(this, "Frame1", "&Baud Rate", 225, 120, 3090, 1395);
+    QGroupBox* baud = Frame(this, "Frame1", QT_TRANSLATE_NOOP("CommSettings", "&Baud Rate"), 225,
+                            120, 3090, 1395);
     const std::array<int, 9> lefts = {225, 225, 225, 1170, 1170, 1170, 2115, 2115, 2115};
     const std::array<int, 9> widths = {735, 645, 735, 735, 735, 735, 825, 825, 825};
     for (std::size_t i = 0; i < Baud.size(); ++i)
         Baud[i] = Option(baud, QString::fromLatin1(kBaudNames[i]), QString::number(kBaudRates[i]),
                          lefts[i], 270 + 360 * static_cast<int>(i % 3), widths[i], 285);
 
-    QGroupBox* stop = Frame(this, "Frame3", "&Stop Bits", 225, 1620, 1335, 615);
+    QGroupBox* stop = Frame(this, "Frame3", QT_TRANSLATE_NOOP("CommSettings", "&Stop Bits"), 225,
+                            1620, 1335, 615);
     Stop1 = Option(stop, QStringLiteral("Stop1"), QStringLiteral("1"), 240, 240, 435, 285);
     Stop2 = Option(stop, QStringLiteral("Stop2"), QStringLiteral("2"), 780, 240, 495, 285);
 
-    QGroupBox* parity = Frame(this, "Frame4", "&Parity", 225, 2385, 1275, 1320);
-    NoParity =
-        Option(parity, QStringLiteral("NoParity"), QStringLiteral("None"), 180, 300, 855, 285);
-    OddParity =
-        Option(parity, QStringLiteral("OddParity"), QStringLiteral("Odd"), 180, 600, 735, 285);
-    EvenParity =
-        Option(parity, QStringLiteral("EvenParity"), QStringLiteral("Even"), 180, 900, 855, 285);
+    QGroupBox* parity =
+        Frame(this, "Frame4", QT_TRANSLATE_NOOP("CommSettings", "&Parity"), 225, 2385, 1275, 1320);
+    NoParity = Option(parity, QStringLiteral("NoParity"),
+                      QCoreApplication::translate("CommSettings", "None"), 180, 300, 855, 285);
+    OddParity = Option(parity, QStringLiteral("OddParity"),
+                       QCoreApplication::translate("CommSettings", "Odd"), 180, 600, 735, 285);
+    EvenParity = Option(parity, QStringLiteral("EvenParity"),
+                        QCoreApplication::translate("CommSettings", "Even"), 180, 900, 855, 285);
 
-    QGroupBox* ports = Frame(this, "Frame6", "&COM Port", 1800, 1620, 1440, 1620);
+    QGroupBox* ports = Frame(this, "Frame6", QT_TRANSLATE_NOOP("CommSettings", "&COM Port"), 1800,
+                             1620, 1440, 1620);
     const std::array<int, 4> firstWidths = {510, 510, 555, 510};
     for (int n = 1; n <= 8; ++n) {
         const int row = (n - 1) % 4;
@@ -110,7 +115,7 @@ void CommSettingsDialog::BuildControls() {
     }
     ComPort[1]->setChecked(true);
 
-    auto* label = new QLabel(QStringLiteral("&Address"), this);
+    auto* label = new QLabel(QCoreApplication::translate("CommSettings", "&Address"), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PlaceTwips(label, 2025, 3420, 735, 240);
@@ -122,13 +127,13 @@ void CommSettingsDialog::BuildControls() {
     TextAddress->installEventFilter(this);
     connect(TextAddress, &QLineEdit::textChanged, this, [this] { AddressChanged(); });
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QCoreApplication::translate("CommSettings", "OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     PlaceTwips(OKButton, 3510, 270, 975, 375);
     OKButton->setDefault(true);
     OKButton->setAutoDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { Ok(); });
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QCoreApplication::translate("CommSettings", "Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     PlaceTwips(CancelButton, 3510, 810, 975, 375);
     CancelButton->setAutoDefault(false);

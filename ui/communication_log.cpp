@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,17 +52,38 @@ QStringList Fields(const LogFrameRow& row) {
 
 } // namespace
 
+namespace {
+
+// The link's verdicts in the reader's language; one with a number in it ("exception 02") stays
+// as the link words it.
+const char* const kVerdictWords[] = {
+    QT_TRANSLATE_NOOP("CommunicationLog", "accepted"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "no answer"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "wrong CRC"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "late answer"),
+};
+
+QString ShownVerdict(const std::string& verdict) {
+    for (const char* word : kVerdictWords)
+        if (verdict == word)
+            return QCoreApplication::translate("CommunicationLog", word);
+    return QString::fromStdString(verdict);
+}
+
+} // namespace
+
 QString RequestText(const ExchangeRecord& exchange) {
     const Bytes& f = exchange.Frame;
     QString what;
     if (f.size() >= 6 && (f[1] == kReadHoldingRegisters || f[1] == kWriteMultipleRegisters)) {
-        what = QStringLiteral("%1 0x%2 (%3 registers)")
-                   .arg(f[1] == kReadHoldingRegisters ? QStringLiteral("read")
-                                                      : QStringLiteral("write"))
+        what = QCoreApplication::translate("CommunicationLog", "%1 0x%2 (%3 registers)")
+                   .arg(f[1] == kReadHoldingRegisters
+                            ? QCoreApplication::translate("CommunicationLog", "read")
+                            : QCoreApplication::translate("CommunicationLog", "write"))
                    .arg(f[2] << 8 | f[3], 4, 16, QLatin1Char('0'))
                    .arg(f[4] << 8 | f[5]);
     } else if (f.size() >= 2) {
-        what = QStringLiteral("function %1").arg(f[1]);
+        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f[1]);
     }
     return what.isEmpty() ? QString::number(exchange.Request)
                           : QString::number(exchange.Request) + QStringLiteral(": ") + what;
@@ -73,17 +95,24 @@ std::vector<LogFrameRow> FrameRows(const ExchangeRecord& exchange) {
     const QString request = late ? QString() : RequestText(exchange);
     const QString tryNo = late ? QString() : QString::number(exchange.Try);
     if (!late)
-        rows.push_back({QString::number(exchange.SentAt), QStringLiteral("sent"),
+        rows.push_back({QString::number(exchange.SentAt),
+                        QCoreApplication::translate("CommunicationLog", "sent"),
                         HexBytes(exchange.Frame), request, tryNo, QString(), !exchange.Accepted});
     const std::int64_t at = exchange.FirstByteAt >= 0 ? exchange.FirstByteAt : exchange.EndedAt;
-    rows.push_back({QString::number(at), QStringLiteral("received"), HexBytes(exchange.Answer),
-                    request, tryNo, QString::fromStdString(exchange.Verdict), !exchange.Accepted});
+    rows.push_back({QString::number(at),
+                    QCoreApplication::translate("CommunicationLog", "received"),
+                    HexBytes(exchange.Answer), request, tryNo, ShownVerdict(exchange.Verdict),
+                    !exchange.Accepted});
     return rows;
 }
 
 QStringList LogColumnTitles() {
-    return {QStringLiteral("Time (ms)"), QStringLiteral("Direction"), QStringLiteral("Bytes"),
-            QStringLiteral("Request"),   QStringLiteral("Try"),       QStringLiteral("Verdict")};
+    return {QCoreApplication::translate("CommunicationLog", "Time (ms)"),
+            QCoreApplication::translate("CommunicationLog", "Direction"),
+            QCoreApplication::translate("CommunicationLog", "Bytes"),
+            QCoreApplication::translate("CommunicationLog", "Request"),
+            QCoreApplication::translate("CommunicationLog", "Try"),
+            QCoreApplication::translate("CommunicationLog", "Verdict")};
 }
 
 QString LogTextLine(const LogFrameRow& row) {
@@ -135,7 +164,8 @@ QVariant CommunicationLogModel::data(const QModelIndex& index, int role) const {
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return {};
     case Qt::AccessibleDescriptionRole:
-        return row.Failed ? QStringLiteral("failed try") : QVariant();
+        return row.Failed ? QCoreApplication::translate("CommunicationLog", "failed try")
+                          : QVariant();
     default:
         return {};
     }
@@ -216,7 +246,7 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
                                    QWidget* parent)
     : QDialog(parent), trace_(trace), header_(std::move(header)) {
     setObjectName(QStringLiteral("CommunicationLog"));
-    setWindowTitle(QStringLiteral("Communication Log"));
+    setWindowTitle(QCoreApplication::translate("CommunicationLog", "Communication Log"));
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -229,9 +259,10 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
     Model = new CommunicationLogModel(trace_, this);
     Table = new QTableView(this);
     Table->setObjectName(QStringLiteral("TableFrames"));
-    Table->setAccessibleName(QStringLiteral("Frames on the link"));
-    Table->setAccessibleDescription(
-        QStringLiteral("One row per frame sent or received, with its request, try and verdict"));
+    Table->setAccessibleName(QCoreApplication::translate("CommunicationLog", "Frames on the link"));
+    Table->setAccessibleDescription(QCoreApplication::translate(
+        "CommunicationLog",
+        "One row per frame sent or received, with its request, try and verdict"));
     Table->setModel(Model);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -247,18 +278,23 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
     Table->setColumnWidth(kTry, 40);
     LabelHeader->setBuddy(Table);
 
-    CheckFailuresOnly = new QCheckBox(QStringLiteral("&Failures only"), this);
+    CheckFailuresOnly =
+        new QCheckBox(QCoreApplication::translate("CommunicationLog", "&Failures only"), this);
     CheckFailuresOnly->setObjectName(QStringLiteral("CheckFailuresOnly"));
-    CommandClear = new QPushButton(QStringLiteral("C&lear"), this);
+    CommandClear = new QPushButton(QCoreApplication::translate("CommunicationLog", "C&lear"), this);
     CommandClear->setObjectName(QStringLiteral("CommandClear"));
-    CommandClear->setAccessibleName(QStringLiteral("Clear the log"));
-    CommandCopy = new QPushButton(QStringLiteral("&Copy"), this);
+    CommandClear->setAccessibleName(
+        QCoreApplication::translate("CommunicationLog", "Clear the log"));
+    CommandCopy = new QPushButton(QCoreApplication::translate("CommunicationLog", "&Copy"), this);
     CommandCopy->setObjectName(QStringLiteral("CommandCopy"));
-    CommandCopy->setAccessibleName(QStringLiteral("Copy the selected rows, or all"));
-    CommandSave = new QPushButton(QStringLiteral("&Save..."), this);
+    CommandCopy->setAccessibleName(
+        QCoreApplication::translate("CommunicationLog", "Copy the selected rows, or all"));
+    CommandSave =
+        new QPushButton(QCoreApplication::translate("CommunicationLog", "&Save..."), this);
     CommandSave->setObjectName(QStringLiteral("CommandSave"));
-    CommandSave->setAccessibleName(QStringLiteral("Save the log as text or CSV"));
-    CommandClose = new QPushButton(QStringLiteral("Cl&ose"), this);
+    CommandSave->setAccessibleName(
+        QCoreApplication::translate("CommunicationLog", "Save the log as text or CSV"));
+    CommandClose = new QPushButton(QCoreApplication::translate("CommunicationLog", "Cl&ose"), this);
     CommandClose->setObjectName(QStringLiteral("CommandClose"));
     for (QPushButton* b : {CommandClear, CommandCopy, CommandSave, CommandClose})
         b->setAutoDefault(false);
@@ -377,7 +413,7 @@ bool CommunicationLog::SaveTo(const QString& path) {
     const QByteArray text = Text(csv, false).toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() ||
         !f.flush()) {
-        Warn(f.errorString(), QStringLiteral("Communication Log"));
+        Warn(f.errorString(), QCoreApplication::translate("CommunicationLog", "Communication Log"));
         return false;
     }
     return true;
@@ -385,8 +421,9 @@ bool CommunicationLog::SaveTo(const QString& path) {
 
 void CommunicationLog::Save() {
     FileDialogRequest request;
-    request.title = QStringLiteral("Save Communication Log");
-    request.filter = QStringLiteral("Text Files (*.txt);;CSV Files (*.csv)");
+    request.title = QCoreApplication::translate("CommunicationLog", "Save Communication Log");
+    request.filter =
+        QCoreApplication::translate("CommunicationLog", "Text Files (*.txt);;CSV Files (*.csv)");
     request.defaultExt = QStringLiteral("txt");
     request.fileName = QStringLiteral("communication-log.txt");
     request.overwritePrompt = true;

@@ -3,6 +3,7 @@
 #include "ui/panel_controls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ QGroupBox* NewFrame(GeneralPanel& panel, QWidget* parent, int index, const char*
                     int top, int width, int height) {
     auto* frame =
         NewControl<QGroupBox>(parent, ArrayName("Frame", index), left, top, width, height, true);
-    frame->setTitle(QString::fromLatin1(caption));
+    frame->setTitle(QCoreApplication::translate(kSettingsContext, caption));
     panel.Frame[index] = frame;
     return frame;
 }
@@ -69,7 +70,7 @@ QLabel* NewLabel(GeneralPanel& panel, QWidget* parent, int index, const char* ca
                  int top, int width, int height, bool bold = false) {
     auto* label =
         NewControl<QLabel>(parent, ArrayName("Label", index), left, top, width, height, bold);
-    label->setText(QString::fromLatin1(caption));
+    label->setText(QCoreApplication::translate(kSettingsContext, caption));
     panel.Label[index] = label;
     return label;
 }
@@ -77,7 +78,7 @@ QLabel* NewLabel(GeneralPanel& panel, QWidget* parent, int index, const char* ca
 QRadioButton* NewOption(QWidget* frame, const char* name, int index, const char* caption, int left,
                         int width) {
     auto* option = NewControl<QRadioButton>(frame, ArrayName(name, index), left, 300, width, 315);
-    option->setText(QString::fromLatin1(caption));
+    option->setText(QCoreApplication::translate(kSettingsContext, caption));
     return option;
 }
 
@@ -95,54 +96,75 @@ GeneralPanel::~GeneralPanel() {
 }
 
 void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& model) {
-    QGroupBox* outer = NewFrame(panel, parent, 4, "General Settings", 120, 120, 4575, 6735);
+    QGroupBox* outer = NewFrame(panel, parent, 4, QT_TRANSLATE_NOOP("Settings", "General Settings"),
+                                120, 120, 4575, 6735);
     outer->setFont(ControlFont(kCaptionPoints, true));
     outer->setStyleSheet(FrameStyleSheet());
     panel.owned = outer;
 
-    QGroupBox* f = NewFrame(panel, outer, 0, "Internal Buzzer", 120, 360, 1575, 735);
-    panel.OptionBuzzer[1] = NewOption(f, "OptionBuzzer", 1, "On", 120, 675);
-    panel.OptionBuzzer[0] = NewOption(f, "OptionBuzzer", 0, "Off", 840, 675);
+    QGroupBox* f = NewFrame(panel, outer, 0, QT_TRANSLATE_NOOP("Settings", "Internal Buzzer"), 120,
+                            360, 1575, 735);
+    panel.OptionBuzzer[1] =
+        NewOption(f, "OptionBuzzer", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
+    panel.OptionBuzzer[0] =
+        NewOption(f, "OptionBuzzer", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
 
-    f = NewFrame(panel, outer, 1, "Auto Alarm Silence", 120, 1200, 4035, 735);
-    panel.OptionAlarmSilence[1] = NewOption(f, "OptionAlarmSilence", 1, "On", 120, 675);
-    panel.OptionAlarmSilence[0] = NewOption(f, "OptionAlarmSilence", 0, "Off", 840, 675);
-    NewLabel(panel, f, 4, "Delay (1-255)", 2025, 360, 1020, 255);
+    f = NewFrame(panel, outer, 1, QT_TRANSLATE_NOOP("Settings", "Auto Alarm Silence"), 120, 1200,
+                 4035, 735);
+    panel.OptionAlarmSilence[1] =
+        NewOption(f, "OptionAlarmSilence", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
+    panel.OptionAlarmSilence[0] =
+        NewOption(f, "OptionAlarmSilence", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    NewLabel(panel, f, 4, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 1020, 255);
     panel.TextAlarmSilence = NewDelayBox(f, "TextAlarmSilence", 315);
-    NewLabel(panel, f, 1, "s", 3465, 360, 240, 255);
+    NewLabel(panel, f, 1, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 240, 255);
 
-    f = NewFrame(panel, outer, 3, "Auto Acknowledge", 120, 2040, 4035, 735);
-    panel.OptionAcknowledge[1] = NewOption(f, "OptionAcknowledge", 1, "On", 120, 675);
-    panel.OptionAcknowledge[0] = NewOption(f, "OptionAcknowledge", 0, "Off", 840, 675);
-    NewLabel(panel, f, 7, "Delay (1-255)", 2025, 360, 975, 255);
+    f = NewFrame(panel, outer, 3, QT_TRANSLATE_NOOP("Settings", "Auto Acknowledge"), 120, 2040,
+                 4035, 735);
+    panel.OptionAcknowledge[1] =
+        NewOption(f, "OptionAcknowledge", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
+    panel.OptionAcknowledge[0] =
+        NewOption(f, "OptionAcknowledge", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    NewLabel(panel, f, 7, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 975, 255);
     panel.TextAcknowledge = NewDelayBox(f, "TextAcknowledge", 300);
-    NewLabel(panel, f, 8, "s", 3465, 360, 195, 255);
+    NewLabel(panel, f, 8, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 195, 255);
 
-    f = NewFrame(panel, outer, 2, "Auto Ringback Silence", 120, 2880, 4035, 735);
-    panel.OptionRingbackSilence[1] = NewOption(f, "OptionRingbackSilence", 1, "On", 120, 675);
-    panel.OptionRingbackSilence[0] = NewOption(f, "OptionRingbackSilence", 0, "Off", 840, 675);
-    NewLabel(panel, f, 6, "Delay (1-255)", 2025, 360, 945, 255);
+    f = NewFrame(panel, outer, 2, QT_TRANSLATE_NOOP("Settings", "Auto Ringback Silence"), 120, 2880,
+                 4035, 735);
+    panel.OptionRingbackSilence[1] =
+        NewOption(f, "OptionRingbackSilence", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
+    panel.OptionRingbackSilence[0] =
+        NewOption(f, "OptionRingbackSilence", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    NewLabel(panel, f, 6, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 945, 255);
     panel.TextRingbackSilence = NewDelayBox(f, "TextRingbackSilence", 300);
-    NewLabel(panel, f, 5, "s", 3465, 360, 195, 255);
+    NewLabel(panel, f, 5, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 195, 255);
 
     constexpr std::array<int, 3> kAuxLabel = {0, 9, 10};
     constexpr std::array<int, 3> kAuxLabelTop = {3780, 4200, 4620};
     constexpr std::array<int, 3> kAuxComboTop = {3705, 4140, 4560};
-    constexpr std::array<const char*, 3> kAuxCaption = {"Auxiliary Output 1", "Auxiliary Output 2",
-                                                        "Auxiliary Output 3"};
+    constexpr std::array<const char*, 3> kAuxCaption = {
+        QT_TRANSLATE_NOOP("Settings", "Auxiliary Output 1"),
+        QT_TRANSLATE_NOOP("Settings", "Auxiliary Output 2"),
+        QT_TRANSLATE_NOOP("Settings", "Auxiliary Output 3")};
     for (int i = 0; i < 3; ++i) {
         NewLabel(panel, outer, kAuxLabel[i], kAuxCaption[i], 120, kAuxLabelTop[i], 1695, 255, true);
         panel.ComboAuxFunction[i] = NewControl<QComboBox>(outer, ArrayName("ComboAuxFunction", i),
                                                           1800, kAuxComboTop[i], 2625, 315);
     }
 
-    f = NewFrame(panel, outer, 7, "Sleep Input", 120, 5040, 3015, 735);
-    panel.OptionSleepIn[0] = NewOption(f, "OptionSleepIn", 0, "Normally Open", 120, 1335);
-    panel.OptionSleepIn[1] = NewOption(f, "OptionSleepIn", 1, "Normally Close", 1560, 1335);
+    f = NewFrame(panel, outer, 7, QT_TRANSLATE_NOOP("Settings", "Sleep Input"), 120, 5040, 3015,
+                 735);
+    panel.OptionSleepIn[0] =
+        NewOption(f, "OptionSleepIn", 0, QT_TRANSLATE_NOOP("Settings", "Normally Open"), 120, 1335);
+    panel.OptionSleepIn[1] = NewOption(f, "OptionSleepIn", 1,
+                                       QT_TRANSLATE_NOOP("Settings", "Normally Close"), 1560, 1335);
 
-    f = NewFrame(panel, outer, 8, "Output During Sleep", 120, 5880, 2055, 735);
-    panel.OptionOpSleep[1] = NewOption(f, "OptionOpSleep", 1, "Off", 120, 615);
-    panel.OptionOpSleep[0] = NewOption(f, "OptionOpSleep", 0, "Active", 960, 855);
+    f = NewFrame(panel, outer, 8, QT_TRANSLATE_NOOP("Settings", "Output During Sleep"), 120, 5880,
+                 2055, 735);
+    panel.OptionOpSleep[1] =
+        NewOption(f, "OptionOpSleep", 1, QT_TRANSLATE_NOOP("Settings", "Off"), 120, 615);
+    panel.OptionOpSleep[0] =
+        NewOption(f, "OptionOpSleep", 0, QT_TRANSLATE_NOOP("Settings", "Active"), 960, 855);
 
     FitCaptions(outer);
 
@@ -189,7 +211,7 @@ void FillAuxFunctionLists(GeneralPanel& panel) {
             const QSignalBlocker blocker(combo);
             combo->clear();
             for (const char* text : kAuxFunctionTexts)
-                combo->addItem(QString::fromLatin1(text));
+                combo->addItem(QCoreApplication::translate(kSettingsContext, text));
             combo->setCurrentIndex(-1);
         }
         // The longest entry shows whole in the font in use: the list grows to the right from

@@ -6,6 +6,7 @@
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStyle>
 #include <QWindow>
@@ -58,9 +59,9 @@ void RunLoadSequence(Application& app) {
 
     bool answerYes = true;
     if (m.RunStatus == 1) {
-        answerYes =
-            CurrentDialogs().MessageBox(QString::fromLatin1(kCrashPrompt), QString(),
-                                        MsgIcon::Exclamation, MsgButtons::YesNo) == MsgResult::Yes;
+        answerYes = CurrentDialogs().MessageBox(
+                        QCoreApplication::translate("Messages", kCrashPrompt), QString(),
+                        MsgIcon::Exclamation, MsgButtons::YesNo) == MsgResult::Yes;
         if (answerYes)
             TogglePort(app.Ports);
     } else {

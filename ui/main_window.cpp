@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ QIcon WindowIcon() {
 }
 
 QAction* Item(QMenu* menu, const char* name, const char* caption) {
-    QAction* action = menu->addAction(QString::fromLatin1(caption));
+    QAction* action = menu->addAction(QCoreApplication::translate("MainWindow", caption));
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
@@ -127,16 +128,21 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildMenus() {
-    MFile = menuBar()->addMenu(QStringLiteral("&File"));
+    MFile = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&File"));
     MFile->setObjectName(QStringLiteral("MFile"));
-    MReadSettings = Item(MFile, "MReadSettings", "&Read Settings From Annunciator");
-    MApply = Item(MFile, "MApply", "&Write Settings To Annunciator");
+    MReadSettings = Item(MFile, "MReadSettings",
+                         QT_TRANSLATE_NOOP("MainWindow", "&Read Settings From Annunciator"));
+    MApply =
+        Item(MFile, "MApply", QT_TRANSLATE_NOOP("MainWindow", "&Write Settings To Annunciator"));
     separatorBeforeFiles = Separator(MFile, "seperator0");
-    MLoadFile = Item(MFile, "MLoadFile", "&Load Settings From File...");
-    MSaveFile = Item(MFile, "MSaveFile", "&Save Settings To File...");
+    MLoadFile =
+        Item(MFile, "MLoadFile", QT_TRANSLATE_NOOP("MainWindow", "&Load Settings From File..."));
+    MSaveFile =
+        Item(MFile, "MSaveFile", QT_TRANSLATE_NOOP("MainWindow", "&Save Settings To File..."));
     separatorBeforeRecord = Separator(MFile, "seperator1");
-    MPrintSettings = Item(MFile, "MPrintSettings", "&Print Settings...");
-    MExportPdf = Item(MFile, "MExportPdf", "&Export PDF...");
+    MPrintSettings =
+        Item(MFile, "MPrintSettings", QT_TRANSLATE_NOOP("MainWindow", "&Print Settings..."));
+    MExportPdf = Item(MFile, "MExportPdf", QT_TRANSLATE_NOOP("MainWindow", "&Export PDF..."));
     separatorRecent = Separator(MFile, "seperatorRecent");
     separatorRecent->setVisible(false);
     for (std::size_t i = 0; i < MRecentFile.size(); ++i) {
@@ -145,21 +151,23 @@ void MainWindow::BuildMenus() {
         MRecentFile[i]->setVisible(false);
     }
     separatorExit = Separator(MFile, "seperatorExit");
-    MFileExit = Item(MFile, "MFileExit", "E&xit");
+    MFileExit = Item(MFile, "MFileExit", QT_TRANSLATE_NOOP("MainWindow", "E&xit"));
 
-    MTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    MTools = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Tools"));
     MTools->setObjectName(QStringLiteral("MPort"));
-    MSettings = Item(MTools, "MSettings", "Communication &Settings...");
-    MShowComm = Item(MTools, "MShowComm", "Sho&w Communication Settings");
+    MSettings =
+        Item(MTools, "MSettings", QT_TRANSLATE_NOOP("MainWindow", "Communication &Settings..."));
+    MShowComm =
+        Item(MTools, "MShowComm", QT_TRANSLATE_NOOP("MainWindow", "Sho&w Communication Settings"));
     MShowComm->setCheckable(true);
     MShowComm->setChecked(true);
-    MOpen = Item(MTools, "MOpen", "Port &Open");
+    MOpen = Item(MTools, "MOpen", QT_TRANSLATE_NOOP("MainWindow", "Port &Open"));
     MOpen->setCheckable(true);
     MOpen->setChecked(false);
     separatorBeforeAbout = Separator(MTools, "seperator2");
-    MAbout = Item(MTools, "MAbout", "&About Pelmora...");
-    MPortMap = Item(MTools, "MPortMap", "Port Map...");
-    MCommLog = Item(MTools, "MCommLog", "Communication &Log");
+    MAbout = Item(MTools, "MAbout", QT_TRANSLATE_NOOP("MainWindow", "&About Pelmora..."));
+    MPortMap = Item(MTools, "MPortMap", QT_TRANSLATE_NOOP("MainWindow", "Port Map..."));
+    MCommLog = Item(MTools, "MCommLog", QT_TRANSLATE_NOOP("MainWindow", "Communication &Log"));
 
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
 }
@@ -176,7 +184,8 @@ void MainWindow::BuildControls() {
                 [this, i] { WindowButtonClicked(Editor, Model, i); });
     }
 
-    CommandSend = new QPushButton(QStringLiteral("&Write Settings"), Client);
+    CommandSend =
+        new QPushButton(QCoreApplication::translate("MainWindow", "&Write Settings"), Client);
     CommandSend->setObjectName(QStringLiteral("CommandSend"));
     CommandSend->setDefault(true);
     PlaceTwips(CommandSend, 9360, 6840, 1650, 375);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -51,7 +52,7 @@ QLabel* NewLabel(PointEditor& editor, QWidget* parent, int index, const char* ca
                  int top, int width, int height, bool bold, Qt::Alignment align = Qt::AlignLeft) {
     auto* label =
         NewControl<QLabel>(parent, ArrayName("Label", index), left, top, width, height, bold);
-    label->setText(QString::fromLatin1(caption));
+    label->setText(QCoreApplication::translate(kSettingsContext, caption));
     label->setAlignment(align | Qt::AlignVCenter);
     editor.Label[index] = label;
     return label;
@@ -61,7 +62,7 @@ QGroupBox* NewFrame(PointEditor& editor, QWidget* parent, int index, const char*
                     int top, int width, int height) {
     auto* frame =
         NewControl<QGroupBox>(parent, ArrayName("Frame", index), left, top, width, height, true);
-    frame->setTitle(QString::fromLatin1(caption));
+    frame->setTitle(QCoreApplication::translate(kSettingsContext, caption));
     editor.Frame[index] = frame;
     return frame;
 }
@@ -71,7 +72,7 @@ void FillList(QComboBox* combo, const auto& texts) {
     const QSignalBlocker blocker(combo);
     combo->clear();
     for (const char* text : texts)
-        combo->addItem(QString::fromLatin1(text));
+        combo->addItem(QCoreApplication::translate(kSettingsContext, text));
     combo->setCurrentIndex(-1);
 }
 
@@ -99,13 +100,14 @@ PointEditor::~PointEditor() {
 
 void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model) {
     auto* outer = NewControl<QGroupBox>(parent, QStringLiteral("Frame1"), 5310, 120, 5760, 3540);
-    outer->setTitle(QStringLiteral("Individual Settings"));
+    outer->setTitle(QCoreApplication::translate("Settings", "Individual Settings"));
     outer->setFont(ControlFont(kCaptionPoints, true));
     outer->setStyleSheet(FrameStyleSheet());
     editor.Frame1 = outer;
     editor.owned = outer;
 
-    NewLabel(editor, outer, 2, "Alarm Point", 120, 540, 1035, 255, true);
+    NewLabel(editor, outer, 2, QT_TRANSLATE_NOOP("Settings", "Alarm Point"), 120, 540, 1035, 255,
+             true);
     editor.LabelWinNo =
         NewControl<QLabel>(outer, QStringLiteral("LabelWinNo"), 1200, 480, 375, 315);
     editor.LabelWinNo->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -120,36 +122,43 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
     }
     editor.CheckSetAll =
         NewControl<QCheckBox>(outer, QStringLiteral("CheckSetAll"), 3195, 450, 2235, 255);
-    editor.CheckSetAll->setText(QStringLiteral("Globally Set All Points"));
+    editor.CheckSetAll->setText(QCoreApplication::translate("Settings", "Globally Set All Points"));
     editor.CheckSetAll->setChecked(true);
 
-    QGroupBox* contact = NewFrame(editor, outer, 5, "Input Contact Type", 180, 1020, 2955, 615);
+    QGroupBox* contact =
+        NewFrame(editor, outer, 5, QT_TRANSLATE_NOOP("Settings", "Input Contact Type"), 180, 1020,
+                 2955, 615);
     editor.OptionContactType[0] =
         NewControl<QRadioButton>(contact, ArrayName("OptionContactType", 0), 60, 240, 1515, 255);
-    editor.OptionContactType[0]->setText(QStringLiteral("Normally Open"));
+    editor.OptionContactType[0]->setText(QCoreApplication::translate("Settings", "Normally Open"));
     editor.OptionContactType[1] =
         NewControl<QRadioButton>(contact, ArrayName("OptionContactType", 1), 1530, 240, 1380, 255);
-    editor.OptionContactType[1]->setText(QStringLiteral("Normally Close"));
+    editor.OptionContactType[1]->setText(QCoreApplication::translate("Settings", "Normally Close"));
 
-    NewLabel(editor, outer, 12, "Input Delay (3-600)", 3375, 1275, 1455, 255, false);
+    NewLabel(editor, outer, 12, QT_TRANSLATE_NOOP("Settings", "Input Delay (3-600)"), 3375, 1275,
+             1455, 255, false);
     editor.TextInputDelay =
         NewControl<QLineEdit>(outer, QStringLiteral("TextInputDelay"), 4815, 1215, 375, 315);
     ShowDelayText(editor.TextInputDelay, QStringLiteral("30"));
-    NewLabel(editor, outer, 13, "ms", 5220, 1275, 300, 255, false);
+    NewLabel(editor, outer, 13, QT_TRANSLATE_NOOP("Settings", "ms"), 5220, 1275, 300, 255, false);
 
-    NewLabel(editor, outer, 3, "Alarm Sequence", 360, 1860, 1575, 255, true, Qt::AlignRight);
+    NewLabel(editor, outer, 3, QT_TRANSLATE_NOOP("Settings", "Alarm Sequence"), 360, 1860, 1575,
+             255, true, Qt::AlignRight);
     editor.ComboSequence =
         NewControl<QComboBox>(outer, QStringLiteral("ComboSequence"), 2025, 1800, 1935, 315);
-    NewLabel(editor, outer, 11, "Internal Buzzer Type", 90, 2220, 1860, 255, true, Qt::AlignRight);
+    NewLabel(editor, outer, 11, QT_TRANSLATE_NOOP("Settings", "Internal Buzzer Type"), 90, 2220,
+             1860, 255, true, Qt::AlignRight);
     editor.ComboBuzzer =
         NewControl<QComboBox>(outer, QStringLiteral("ComboBuzzer"), 2025, 2220, 1935, 315);
 
-    QGroupBox* outputs = NewFrame(editor, outer, 6, "Output Select", 180, 2640, 5325, 795);
+    QGroupBox* outputs = NewFrame(editor, outer, 6, QT_TRANSLATE_NOOP("Settings", "Output Select"),
+                                  180, 2640, 5325, 795);
     constexpr std::array<int, 3> kAuxLeft = {120, 1845, 3600};
     for (int i = 0; i < 3; ++i) {
         editor.CheckAuxOutput[i] = NewControl<QCheckBox>(outputs, ArrayName("CheckAuxOutput", i),
                                                          kAuxLeft[i], 300, 1575, 255);
-        editor.CheckAuxOutput[i]->setText(QStringLiteral("Auxiliary output %1").arg(i + 1));
+        editor.CheckAuxOutput[i]->setText(
+            QCoreApplication::translate("Settings", "Auxiliary output %1").arg(i + 1));
     }
 
     FitCaptions(outer);

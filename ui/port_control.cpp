@@ -5,6 +5,7 @@
 #include "ui/toolkit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -21,28 +22,33 @@ SettingsTexts ReadSettingsTexts(const QString& settings) {
 
 QString ParityWord(const QString& parityChar) {
     if (parityChar == QLatin1String("n"))
-        return QStringLiteral("none");
+        return QCoreApplication::translate("ConnectionSummary", "none");
     if (parityChar == QLatin1String("e"))
-        return QStringLiteral("even");
+        return QCoreApplication::translate("ConnectionSummary", "even");
     if (parityChar == QLatin1String("o"))
-        return QStringLiteral("odd");
+        return QCoreApplication::translate("ConnectionSummary", "odd");
     return parityChar;
 }
 
 QString ConnectionSummaryText(const QString& settings, int commPort, bool portOpen, int slaveNo) {
     const SettingsTexts f = ReadSettingsTexts(settings);
-    return QStringLiteral("Com: ") + QString::number(commPort) + QStringLiteral("  Baud: ") +
-           f.Baud + QStringLiteral("bps") + QStringLiteral("  Parity: ") + ParityWord(f.Parity) +
-           QStringLiteral("  Stop bit: ") + f.StopBits + QStringLiteral("  Port: ") +
-           (portOpen ? QStringLiteral("Open") : QStringLiteral("Close")) +
-           QStringLiteral("   Address: ") + QString::number(slaveNo);
+    return QCoreApplication::translate("ConnectionSummary", "Com: ") + QString::number(commPort) +
+           QCoreApplication::translate("ConnectionSummary", "  Baud: ") + f.Baud +
+           QCoreApplication::translate("ConnectionSummary", "bps") +
+           QCoreApplication::translate("ConnectionSummary", "  Parity: ") + ParityWord(f.Parity) +
+           QCoreApplication::translate("ConnectionSummary", "  Stop bit: ") + f.StopBits +
+           QCoreApplication::translate("ConnectionSummary", "  Port: ") +
+           (portOpen ? QCoreApplication::translate("ConnectionSummary", "Open")
+                     : QCoreApplication::translate("ConnectionSummary", "Close")) +
+           QCoreApplication::translate("ConnectionSummary", "   Address: ") +
+           QString::number(slaveNo);
 }
 
 void TogglePort(PortControl& pc) {
     if (pc.port != nullptr) {
         const CommResult err = pc.port->SetPortOpen(!pc.port->PortOpen());
         if (err && err->Number == kErrPortAlreadyOpen)
-            Warn(QString::fromLatin1(kPortInUseText));
+            Warn(QCoreApplication::translate("Messages", kPortInUseText));
         else if (err)
             Warn(err->Description);
     }

@@ -6,6 +6,7 @@
 #include "model/settings_model.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -20,7 +21,7 @@ class LinkPort;
 namespace pelmora::ui {
 
 inline constexpr const char* kPortInUseText =
-    "Communication Port already opened by another program";
+    QT_TRANSLATE_NOOP("Messages", "Communication Port already opened by another program");
 
 // The pieces of the main window and of the application that the port commands work on. Null
 // pointers and empty functions are skipped.

@@ -5,6 +5,7 @@
 #include "ui/toolkit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
@@ -30,14 +31,15 @@ QString PortChoiceText(const SystemPort& port) {
 PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("PortMapDialog"));
-    setWindowTitle(QStringLiteral("Port Map"));
+    setWindowTitle(QCoreApplication::translate("PortMap", "Port Map"));
     if (systemPorts)
         ports_ = systemPorts();
 
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(QStringLiteral("The device each port number stands for. Leave a "
-                                           "port empty for its default device."),
-                            this);
+    auto* note = new QLabel(
+        QCoreApplication::translate("PortMap", "The device each port number stands for. Leave a "
+                                               "port empty for its default device."),
+        this);
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* form = new QFormLayout;
@@ -55,7 +57,7 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
         connect(combo, &QComboBox::activated, combo,
                 [combo](int index) { combo->setEditText(combo->itemData(index).toString()); });
         combo->lineEdit()->setPlaceholderText(DefaultPortPath(n).value_or(QString()) +
-                                              QStringLiteral(" (default)"));
+                                              QCoreApplication::translate("PortMap", " (default)"));
         combo->setEditText(QString::fromStdString(ReadPortMapping(n).value_or(std::string())));
         ComboDevice[static_cast<std::size_t>(n)] = combo;
         shown_[static_cast<std::size_t>(n)] = Value(n);
@@ -65,10 +67,12 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
     }
 
     auto* buttons = new QDialogButtonBox(this);
-    OKButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OKButton = buttons->addButton(QCoreApplication::translate("PortMap", "OK"),
+                                  QDialogButtonBox::AcceptRole);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelButton = buttons->addButton(QCoreApplication::translate("PortMap", "Cancel"),
+                                      QDialogButtonBox::RejectRole);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     connect(OKButton, &QPushButton::clicked, this, [this] { Ok(); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,26 +1,24 @@
 #include "ui/record_commands.h"
 
-#include "cli/record_document.h"
 #include "link/serial_port.h"
+#include "report/record_document.h"
 #include "storage/whole_file.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 #include "ui/unsaved_edits.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace pelmora::ui {
 
 namespace {
-
-constexpr double kMarginMm = 15.0;
 
 QString PortText(int commPort) {
     const QString name = QStringLiteral("COM%1").arg(commPort);
@@ -41,23 +39,21 @@ CommissioningRecord WindowRecord(Application& app) {
     source.slave = m.SlaveNo;
     if (!app.RecordFileName.isEmpty())
         source.fileName = QFileInfo(app.RecordFileName).fileName().toStdString();
-    source.dateTime = QLocale::system()
-                          .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
-                          .toStdString();
+    source.dateTime =
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
     return MakeCommissioningRecord(SettingsAsSaved(m, app.Form->SetAllMode()), source);
 }
 
 void PrintSettings(Application& app) {
     const CommissioningRecord record = WindowRecord(app);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(RecordPageSize(), QPageLayout::Portrait,
-                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(RecordPageLayout());
     printer.setDocName(QString::fromStdString(record.title));
     // The preview's print button opens the system's print dialog.
     QPrintPreviewDialog preview(&printer, app.Form.get());
-    preview.setWindowTitle(QString::fromLatin1(kPrintSettingsTitle));
-    preview.setAccessibleName(QStringLiteral("Print preview of the commissioning record"));
+    preview.setWindowTitle(QCoreApplication::translate("Messages", kPrintSettingsTitle));
+    preview.setAccessibleName(
+        QCoreApplication::translate("Messages", "Print preview of the commissioning record"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&record](QPrinter* target) { PaintRecord(record, *target); });
     preview.exec();
@@ -65,8 +61,8 @@ void PrintSettings(Application& app) {
 
 bool ExportPdf(Application& app) {
     FileDialogRequest request;
-    request.title = QString::fromLatin1(kExportPdfTitle);
-    request.filter = QString::fromLatin1(kPdfFilter);
+    request.title = QCoreApplication::translate("Messages", kExportPdfTitle);
+    request.filter = QCoreApplication::translate("Messages", kPdfFilter);
     request.defaultExt = QString::fromLatin1(kPdfExt);
     request.overwritePrompt = true;
     if (!app.RecordFileName.isEmpty()) {
@@ -80,7 +76,8 @@ bool ExportPdf(Application& app) {
     const std::string error =
         SaveFileAtomically(QFile::encodeName(*chosen).toStdString(), pdf.toStdString());
     if (!error.empty()) {
-        Warn(QString::fromLocal8Bit(error.c_str()), QString::fromLatin1(kExportPdfTitle));
+        Warn(QString::fromLocal8Bit(error.c_str()),
+             QCoreApplication::translate("Messages", kExportPdfTitle));
         return false;
     }
     return true;

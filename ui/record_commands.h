@@ -2,17 +2,19 @@
 // (a print preview, then the system's print dialog) and "&Export PDF...".
 #pragma once
 
-#include "cli/commissioning_record.h"
+#include "report/commissioning_record.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace pelmora::ui {
 
 struct Application;
 
-inline constexpr const char* kPrintSettingsTitle = "Print Settings";
-inline constexpr const char* kExportPdfTitle = "Export PDF";
-inline constexpr const char* kPdfFilter = "PDF Documents (*.pdf);;All Files (*.*)";
+inline constexpr const char* kPrintSettingsTitle = QT_TRANSLATE_NOOP("Messages", "Print Settings");
+inline constexpr const char* kExportPdfTitle = QT_TRANSLATE_NOOP("Messages", "Export PDF");
+inline constexpr const char* kPdfFilter =
+    QT_TRANSLATE_NOOP("Messages", "PDF Documents (*.pdf);;All Files (*.*)");
 inline constexpr const char* kPdfExt = "pdf";
 
 // The record of the window's settings now: the panel as last read, the port, line settings

@@ -5,6 +5,7 @@
 #include "ui/status_line.h"
 #include "ui/toolkit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace pelmora::ui {
@@ -13,8 +14,8 @@ namespace {
 
 FileDialogRequest Request(const char* title, const QString& fileName) {
     FileDialogRequest r;
-    r.title = QString::fromLatin1(title);
-    r.filter = QString::fromLatin1(kSettingsFileFilter);
+    r.title = QCoreApplication::translate("Messages", title);
+    r.filter = QCoreApplication::translate("Messages", kSettingsFileFilter);
     r.defaultExt = QString::fromLatin1(kSettingsFileExt);
     r.fileName = fileName;
     return r;
@@ -22,7 +23,7 @@ FileDialogRequest Request(const char* title, const QString& fileName) {
 
 void Fail(const ProcedureHooks& window, const QString& text, const char* boxTitle,
           const char* status) {
-    Warn(text, QString::fromLatin1(boxTitle));
+    Warn(text, QCoreApplication::translate("Messages", boxTitle));
     if (window.Status)
         window.Status(status, StatusColour::Red);
 }

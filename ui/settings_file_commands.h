@@ -6,15 +6,19 @@
 #include "model/settings_model.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace pelmora::ui {
 
-inline constexpr const char* kSaveSettingsTitle = "Save Settings";
-inline constexpr const char* kLoadSettingsTitle = "Load Settings";
-inline constexpr const char* kSaveSettingsBoxTitle = "Save Settings To File";
-inline constexpr const char* kLoadSettingsBoxTitle = "Load Settings From File";
+inline constexpr const char* kSaveSettingsTitle = QT_TRANSLATE_NOOP("Messages", "Save Settings");
+inline constexpr const char* kLoadSettingsTitle = QT_TRANSLATE_NOOP("Messages", "Load Settings");
+inline constexpr const char* kSaveSettingsBoxTitle =
+    QT_TRANSLATE_NOOP("Messages", "Save Settings To File");
+inline constexpr const char* kLoadSettingsBoxTitle =
+    QT_TRANSLATE_NOOP("Messages", "Load Settings From File");
 // Two entries: "Annunciator Settings (*.dat)" and "All Files (*.*)".
-inline constexpr const char* kSettingsFileFilter = "Annunciator Settings (*.dat);;All Files (*.*)";
+inline constexpr const char* kSettingsFileFilter =
+    QT_TRANSLATE_NOOP("Messages", "Annunciator Settings (*.dat);;All Files (*.*)");
 inline constexpr const char* kSettingsFileExt = "dat";
 
 // Writes WindowCount, the general settings, the set-all state and all 64 point entries. In

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 
@@ -11,16 +12,26 @@
 
 namespace pelmora::ui {
 
+namespace {
+
+// A status text in the reader's language: the window's and the link's status texts are in the
+// catalogue under "Status"; a text that is not (a reason from the system) shows as it is.
+QString ShownStatus(const QString& text) {
+    return QCoreApplication::translate("Status", text.toUtf8().constData());
+}
+
+} // namespace
+
 void SetStatus(MainWindow& form, const QString& text, StatusColour colour) {
     QPalette pal = form.Status->palette();
     pal.setColor(QPalette::WindowText,
                  colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
     form.Status->setPalette(pal);
-    form.Status->setText(text);
+    form.Status->setText(ShownStatus(text));
 }
 
 void SetStatusText(MainWindow& form, const QString& text) {
-    form.Status->setText(text);
+    form.Status->setText(ShownStatus(text));
 }
 
 BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,

@@ -6,6 +6,7 @@
 #include "link/annunciator_io.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace pelmora::ui {
 
@@ -13,13 +14,18 @@ class MainWindow;
 
 // The window's own status texts, each shown with the tone given beside it by the procedure that
 // reports. The read and write procedures' texts live with them, in link/annunciator_io.h.
-inline constexpr const char* kStatusLoadOk = "Load Settings OK";
-inline constexpr const char* kStatusLoadError = "Load Settings Error";      // red
-inline constexpr const char* kStatusSaveError = "Save Settings Error";      // red
-inline constexpr const char* kStatusStartReadOk = "Reading Settings OK   "; // colour unchanged
-inline constexpr const char* kStatusStartReadFailed =
-    "Communication Error. Using Default Value. Please Check Communication Settings.   "; // red
-inline constexpr const char* kStatusNotReading = "Not reading from Annunciator";         // red
+inline constexpr const char* kStatusLoadOk = QT_TRANSLATE_NOOP("Status", "Load Settings OK");
+inline constexpr const char* kStatusLoadError =
+    QT_TRANSLATE_NOOP("Status", "Load Settings Error"); // red
+inline constexpr const char* kStatusSaveError =
+    QT_TRANSLATE_NOOP("Status", "Save Settings Error"); // red
+inline constexpr const char* kStatusStartReadOk =
+    QT_TRANSLATE_NOOP("Status", "Reading Settings OK   "); // colour unchanged
+inline constexpr const char* kStatusStartReadFailed = QT_TRANSLATE_NOOP(
+    "Status",
+    "Communication Error. Using Default Value. Please Check Communication Settings.   "); // red
+inline constexpr const char* kStatusNotReading =
+    QT_TRANSLATE_NOOP("Status", "Not reading from Annunciator"); // red
 
 // Sets the status text and its colour together.
 void SetStatus(MainWindow& form, const QString& text, StatusColour colour);

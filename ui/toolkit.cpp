@@ -1,6 +1,7 @@
 #include "ui/toolkit.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontInfo>
@@ -43,10 +44,12 @@ public:
                                                  : QMessageBox::NoIcon);
         if (buttons == MsgButtons::SaveDiscardCancel) {
             // The captions are set here, as the platform's own may say something else.
-            QPushButton* save = box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
-            QPushButton* discard =
-                box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
-            QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            QPushButton* save = box.addButton(QCoreApplication::translate("Dialogs", "&Save"),
+                                              QMessageBox::AcceptRole);
+            QPushButton* discard = box.addButton(QCoreApplication::translate("Dialogs", "&Discard"),
+                                                 QMessageBox::DestructiveRole);
+            QPushButton* cancel = box.addButton(QCoreApplication::translate("Dialogs", "Cancel"),
+                                                QMessageBox::RejectRole);
             box.setDefaultButton(save);
             box.setEscapeButton(cancel);
             box.exec();

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -75,8 +76,9 @@ bool ConfirmEditsKept(UnsavedEdits& edits, MainWindow& form, const std::function
     UpdateTitle(edits, form);
     if (!edits.edited)
         return true;
-    switch (CurrentDialogs().MessageBox(QString::fromLatin1(kUnsavedEditsQuestion), QString(),
-                                        MsgIcon::Question, MsgButtons::SaveDiscardCancel)) {
+    switch (
+        CurrentDialogs().MessageBox(QCoreApplication::translate("Messages", kUnsavedEditsQuestion),
+                                    QString(), MsgIcon::Question, MsgButtons::SaveDiscardCancel)) {
     case MsgResult::Save:
         return save && save();
     case MsgResult::Discard:

@@ -6,6 +6,7 @@
 #include "storage/settings_file.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -13,8 +14,9 @@ namespace pelmora::ui {
 
 class MainWindow;
 
-inline constexpr const char* kUnsavedEditsQuestion =
-    "The settings have changes that were not written to the panel or saved. Save them first?";
+inline constexpr const char* kUnsavedEditsQuestion = QT_TRANSLATE_NOOP(
+    "Messages",
+    "The settings have changes that were not written to the panel or saved. Save them first?");
 
 // What a save would write now: in set-all mode the three current values go to every live point.
 SettingsFileValues SettingsAsSaved(const SettingsModel& model, bool setAll);

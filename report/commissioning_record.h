@@ -4,7 +4,7 @@
 // commands and for pelmora-cli.
 #pragma once
 
-#include "cli/settings_report.h"
+#include "report/settings_report.h"
 
 #include <optional>
 #include <string>
@@ -33,8 +33,13 @@ struct CommissioningRecord {
     std::vector<std::string> signLines;
 };
 
-inline constexpr const char* kRecordTitle = "Commissioning Record";
-inline constexpr const char* kNotReadFromPanel = "not read from a panel";
+// The record's words are translated under this context and written in the reader's language
+// (report/report_words.h).
+inline constexpr const char* kRecordContext = "Record";
+inline constexpr const char* kRecordTitle =
+    PELMORA_TRANSLATE_NOOP("Record", "Commissioning Record");
+inline constexpr const char* kNotReadFromPanel =
+    PELMORA_TRANSLATE_NOOP("Record", "not read from a panel");
 
 // The description and firmware version out of the device information: each line's text after
 // its caption. Empty texts when the information is missing.
@@ -46,7 +51,7 @@ CommissioningRecord MakeCommissioningRecord(const SettingsFileValues& v, const R
 // is drawn by whoever paints the pages.
 std::string CommissioningRecordHtml(const CommissioningRecord& r);
 
-// "Page 1 of 2".
+// "Page 1 of 2", in the reader's language.
 std::string RecordPageFooter(int page, int pages);
 
 enum class PaperSize { A4, Letter };

@@ -3,9 +3,10 @@
 // window's print and PDF commands and pelmora-cli share it.
 #pragma once
 
-#include "cli/commissioning_record.h"
+#include "report/commissioning_record.h"
 
 #include <QByteArray>
+#include <QPageLayout>
 #include <QPageSize>
 
 class QPagedPaintDevice;
@@ -15,6 +16,10 @@ namespace pelmora {
 // The paper of the locale in use (the system's, unless the program set another): Letter in
 // the United States, A4 elsewhere.
 QPageSize RecordPageSize();
+
+// The record's page: the locale's paper, upright, with the record's margins. The printer of the
+// window's print command and the PDF writer both take it.
+QPageLayout RecordPageLayout();
 
 // Paints the record on the device, a page after another; the number of pages.
 int PaintRecord(const CommissioningRecord& record, QPagedPaintDevice& device);

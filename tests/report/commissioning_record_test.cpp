@@ -1,4 +1,4 @@
-#include "cli/commissioning_record.h"
+#include "report/commissioning_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/record_document.h"
+#include "report/record_document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -34,6 +34,12 @@ QPageSize RecordPageSize() {
     return QPageSize(PaperForTerritory(territory.toStdString()) == PaperSize::Letter
                          ? QPageSize::Letter
                          : QPageSize::A4);
+}
+
+QPageLayout RecordPageLayout() {
+    return QPageLayout(RecordPageSize(), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                       QPageLayout::Millimeter);
 }
 
 int PaintRecord(const CommissioningRecord& record, QPagedPaintDevice& device) {
@@ -78,9 +84,7 @@ QByteArray RecordPdf(const CommissioningRecord& record, int* pages) {
         writer.setResolution(kPdfResolution);
         writer.setTitle(QString::fromStdString(record.title));
         writer.setCreator(QStringLiteral("Pelmora"));
-        writer.setPageLayout(QPageLayout(RecordPageSize(), QPageLayout::Portrait,
-                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(RecordPageLayout());
         const int n = PaintRecord(record, writer);
         if (pages)
             *pages = n;

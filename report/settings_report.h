@@ -3,6 +3,7 @@
 // between two sets. Plain C++.
 #pragma once
 
+#include "report/report_words.h"
 #include "storage/settings_file.h"
 
 #include <string>
@@ -18,13 +19,16 @@ struct ReportRow {
     std::string meaning;
 };
 
-// The general settings, in the order of the main window.
-std::vector<ReportRow> GeneralRows(const SettingsFileValues& v);
+// The general settings, in the order of the main window; their captions and meanings in English
+// or in the reader's language.
+std::vector<ReportRow> GeneralRows(const SettingsFileValues& v, Wording wording = Wording::English);
 // The settings of one point (1 to 64).
-std::vector<ReportRow> PointRows(const SettingsFileValues& v, int point);
+std::vector<ReportRow> PointRows(const SettingsFileValues& v, int point,
+                                 Wording wording = Wording::English);
 // The points shown and compared: the live ones, 0 to 64.
 int ReportPointCount(const SettingsFileValues& v);
 
+// Text and HTML are read by a person: in the reader's language. CSV is read by scripts: English.
 std::string FormatReportText(const SettingsFileValues& v, const std::string& title);
 std::string FormatReportCsv(const SettingsFileValues& v);
 std::string FormatReportHtml(const SettingsFileValues& v, const std::string& title);

@@ -1,4 +1,4 @@
-#include "cli/record_document.h"
+#include "report/record_document.h"
 
 #include "tests/support/pdf_text.h"
 

@@ -1,4 +1,4 @@
-#include "cli/settings_report.h"
+#include "report/settings_report.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // describes, so a change here is a change of that documented layout.
 #pragma once
 
-#include "cli/settings_report.h"
+#include "report/settings_report.h"
 
 #include <string>
 #include <vector>
