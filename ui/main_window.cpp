@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/accessibility.h"
 #include "ui/connection_summary.h"
 #include "ui/pictures.h"
 #include "ui/status_line.h"
@@ -103,7 +104,7 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
     setWindowIcon(WindowIcon());
     setFont(ControlFont(8.25, false));
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::WindowText, FormTextColor(pal));
     setPalette(pal);
 
     BuildMenus();
@@ -119,6 +120,7 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
 
     BuildControls();
     WatchFrameDoubleClicks();
+    MakeAccessible(*this);
     Client->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::FocusWindowChanged);
     ApplyResizeRule(*this);
@@ -239,6 +241,7 @@ void MainWindow::ShowModel() {
     ReloadCurrentFromSelected(Editor, Model);
     ShowGeneralSettings(General, Model);
     ShowSelectedPoint(Editor, Model);
+    FitConnectionSummary(*this);
 }
 
 void MainWindow::CommitTextBoxes() {

@@ -1,5 +1,6 @@
 #include "ui/status_line.h"
 
+#include "ui/accessibility.h"
 #include "ui/connection_summary.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
@@ -17,10 +18,18 @@ void SetStatus(MainWindow& form, const QString& text, StatusColour colour) {
                  colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
     form.Status->setPalette(pal);
     form.Status->setText(text);
+    SetStatusReason(form, QString());
+    AnnounceStatus(form.Status);
 }
 
 void SetStatusText(MainWindow& form, const QString& text) {
     form.Status->setText(text);
+    AnnounceStatus(form.Status);
+}
+
+void SetStatusReason(MainWindow& form, const QString& reason) {
+    form.Status->setToolTip(reason);
+    form.Status->setAccessibleDescription(reason);
 }
 
 BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,

@@ -46,8 +46,12 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, edge);
         QCOMPARE(PlaceEdge(stored, 11160, 19200), edge);
-        // A window larger than the screen gets a negative edge: the far edge comes first.
-        QCOMPARE(PlaceEdge(0, 11160, 9000), -2160);
+        // A window larger than the screen starts at the near edge, whatever was stored: its
+        // title bar and menu stay on the screen (1366x768 at 150%: a window 8115 + frame high
+        // on a screen 7680 high).
+        QCOMPARE(PlaceEdge(0, 11160, 9000), 0);
+        QCOMPARE(PlaceEdge(-300, 8970, 7680), 0);
+        QCOMPARE(PlaceEdge(4000, 8970, 7680), 0);
     }
 
     void placedWithItsWholeOuterFrameOnTheScreen() {

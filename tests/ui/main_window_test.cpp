@@ -119,7 +119,7 @@ private slots:
                                               "MOpen=Port &Open-",
                                               "seperator2=",
                                               "MAbout=&About Pelmora...",
-                                              "MPortMap=Port Map...",
+                                              "MPortMap=Port &Map...",
                                               "MCommLog=Communication &Log"};
     }
     void menuBar() {
