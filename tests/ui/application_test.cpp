@@ -5,7 +5,11 @@
 #include "tests/support/scripted_dialogs.h"
 
 #include "ui/main_window.h"
+#include "ui/record_commands.h"
+#include "ui/status_line.h"
 
+#include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -52,6 +56,45 @@ private slots:
         QCOMPARE(PlaceEdge(0, 11160, 9000), 0);
         QCOMPARE(PlaceEdge(-300, 8970, 7680), 0);
         QCOMPARE(PlaceEdge(4000, 8970, 7680), 0);
+    }
+
+    // Export PDF proposes the settings file's name, or the panel's description and the date.
+    void pdfNameProposed_data() {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("loaded file") << "/home/eng/site/panel7.dat"
+                                     << "ANN Pelmora"
+                                     << "panel7.pdf";
+        QTest::newRow("description")
+            << ""
+            << "Hardware Description: ANN Pelmora\rFirmware: 1.4"
+            << "Hardware-Description-ANN-Pelmora-Firmware-1.4-2026-12-14.pdf";
+        QTest::newRow("no description") << ""
+                                        << " / "
+                                        << "commissioning-record-2026-12-14.pdf";
+    }
+    void pdfNameProposed() {
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, description);
+        QTEST(ProposedPdfName(settingsFile, description, QDate(2026, 12, 14)), "proposed");
+    }
+
+    // The start-up read that could not start says why on the status line, its text unchanged;
+    // so does the read command.
+    void failedReadGivesItsReason() {
+        test::ConfigHome config;
+        WriteStore(config, "");
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QString::fromLatin1(kStatusStartReadFailed));
+        QCOMPARE(app.Form->Status->toolTip(), QStringLiteral("the port could not be opened"));
+        QCOMPARE(app.Form->Status->accessibleDescription(), app.Form->Status->toolTip());
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
+        QCOMPARE(app.Form->Status->toolTip(), QStringLiteral("the port could not be opened"));
+        app.Form->close();
     }
 
     void placedWithItsWholeOuterFrameOnTheScreen() {
