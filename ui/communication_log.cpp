@@ -406,8 +406,9 @@ void CommunicationLog::FitColumns() {
                         style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
     int total = 0;
     for (int c = 0; c < Model->columnCount(); ++c) {
-        int needed =
-            titles.horizontalAdvance(Model->headerData(c, Qt::Horizontal).toString()) + padding;
+        int needed = titles.horizontalAdvance(
+                         Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                     padding;
         if (c == kVerdict)
             needed = std::max(
                 needed,

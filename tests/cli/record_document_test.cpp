@@ -95,9 +95,13 @@ private slots:
             }
             const QString text = test::PdfText(bytes);
             QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) gives no text");
-            pageTexts << text;
+            QVERIFY(test::PdfPages(text) >= 2);
+            // The words of each page, whatever room the text extraction puts between them.
+            QStringList pages = text.split(QLatin1Char('\f'));
+            for (QString& page : pages)
+                page = page.simplified();
+            pageTexts << pages.join(QStringLiteral("\n--- next page ---\n"));
         }
-        QVERIFY(test::PdfPages(pageTexts[0]) >= 2);
         QCOMPARE(pageTexts[1], pageTexts[0]);
         QCOMPARE(pageTexts[2], pageTexts[0]);
     }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ struct ShownWindow {
 class AccessibilityTest : public QObject {
     Q_OBJECT
 private slots:
+    // Events reach a handler only while accessibility is active, as with a screen reader.
+    void initTestCase() { QAccessible::setActive(true); }
     void cleanup() {
         QAccessible::installUpdateHandler(nullptr);
         gEvents.clear();
@@ -106,6 +109,16 @@ private slots:
         ShowGeneralSettings(form.General, model);
         QAccessibleInterface* iface = Interface(form, control);
         QVERIFY(iface);
+#ifndef Q_OS_WIN
+        // On Linux Qt names a list by its entry and tells its setting by the label that is its
+        // buddy, as AT-SPI screen readers expect; elsewhere the name is the setting.
+        if (iface->role() == QAccessible::ComboBox) {
+            const auto labels = iface->relations(QAccessible::Label);
+            QVERIFY(!labels.isEmpty());
+            QTEST(labels.first().first->text(QAccessible::Name), "name");
+            return;
+        }
+#endif
         QTEST(iface->text(QAccessible::Name), "name");
     }
 
@@ -181,7 +194,7 @@ private slots:
                                       "CheckAuxOutput(2)",
                                       "CommandWindow(0)",
                                       "CommandSend"};
-        QCOMPARE(visited, expected);
+        QCOMPARE(visited.join(' '), expected.join(' '));
         QVERIFY(names.contains(QStringLiteral("Alarm point 1")));
         QCOMPARE(names.last(), QStringLiteral("Write Settings"));
     }
