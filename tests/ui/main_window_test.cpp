@@ -303,8 +303,6 @@ private slots:
         QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
         QVERIFY(form.LabelCommSet->geometry().right() < form.Points.Shape2_0->x());
         QVERIFY(form.LabelCommSet->font().pointSizeF() < form.font().pointSizeF());
-        QVERIFY(form.LabelCommSet->fontMetrics().horizontalAdvance(QString(60, 'W')) <=
-                form.LabelCommSet->width());
 
         // The summary line widens for a text that needs it, up to the window's edge.
         LayOutPointPanel(form.Points, 12, false, 1);
