@@ -4,6 +4,7 @@
 #include "ui/point_panel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -72,6 +73,43 @@ public:
 
 constexpr const char* kStatusLineProperty = "pelmoraStatusLine";
 
+// A drop-down list of a setting: named by its setting (the label beside it), its value the
+// entry shown. Qt's own list names itself by its entry on Linux, so that four lists of the
+// window would all sound like their values.
+class SettingListInterface : public QAccessibleWidget {
+public:
+    explicit SettingListInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return List()->currentText();
+        if (t == QAccessible::Name && !widget()->accessibleName().isEmpty())
+            return widget()->accessibleName();
+        if (t == QAccessible::Name)
+            return List()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // The entries: the list's popup view, as Qt's own list has it.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(List()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == List()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if ((name == showMenuAction() || name == pressAction()) && List()->isEnabled())
+            List()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
+};
+
+constexpr const char* kSettingListProperty = "pelmoraSettingList";
+
 QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -80,6 +118,8 @@ QAccessibleInterface* WindowInterfaces(const QString&, QObject* object) {
         return new PointButtonInterface(widget);
     if (object->property(kStatusLineProperty).isValid())
         return new StatusLineInterface(widget);
+    if (object->property(kSettingListProperty).isValid() && qobject_cast<QComboBox*>(object))
+        return new SettingListInterface(widget);
     return nullptr;
 }
 
@@ -94,7 +134,7 @@ void UseOwnInterface(QObject* object, const char* property, const QVariant& valu
     object->setProperty(property, value);
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object);
     if (made && !dynamic_cast<PointButtonInterface*>(made) &&
-        !dynamic_cast<StatusLineInterface*>(made))
+        !dynamic_cast<StatusLineInterface*>(made) && !dynamic_cast<SettingListInterface*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
@@ -167,6 +207,8 @@ void NameOptions(QGroupBox* frame) {
 void Buddy(QLabel* label, const QString& caption, QWidget* field) {
     label->setText(caption);
     label->setBuddy(field);
+    if (qobject_cast<QComboBox*>(field))
+        UseOwnInterface(field, kSettingListProperty, true);
     field->setAccessibleName(WithoutMnemonic(caption));
 }
 

@@ -4,6 +4,7 @@
 // drawn, the chosen point exposed as selected, and a status line that announces its changes.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QWidget;

@@ -97,17 +97,11 @@ private slots:
         ShowGeneralSettings(form.General, model);
         QAccessibleInterface* iface = Interface(form, control);
         QVERIFY(iface);
-#ifndef Q_OS_WIN
-        // On Linux Qt names a list by its entry and tells its setting by the label that is its
-        // buddy, as AT-SPI screen readers expect; elsewhere the name is the setting.
-        if (iface->role() == QAccessible::ComboBox) {
-            const auto labels = iface->relations(QAccessible::Label);
-            QVERIFY(!labels.isEmpty());
-            QTEST(labels.first().first->text(QAccessible::Name), "name");
-            return;
-        }
-#endif
         QTEST(iface->text(QAccessible::Name), "name");
+        // A list's value is the entry it shows.
+        if (iface->role() == QAccessible::ComboBox &&
+            control == QLatin1String("ComboAuxFunction(1)"))
+            QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Audible device follower"));
     }
 
     void delayBoxesGiveTheirRangeAndThePictureIsDescribed() {
