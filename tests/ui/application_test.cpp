@@ -97,6 +97,27 @@ private slots:
         app.Form->close();
     }
 
+    // Export PDF proposes a name and says on the status line where the record went.
+    void exportPdfSaysWhereItSaved() {
+        test::ConfigHome config;
+        WriteStore(config, "");
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.pdf"));
+        dialogs.files.push_back(path);
+        app.Form->MExportPdf->trigger();
+        QCOMPARE(dialogs.fileRequests.size(), std::size_t(1));
+        QCOMPARE(dialogs.fileRequests[0].fileName,
+                 QStringLiteral("commissioning-record-%1.pdf")
+                     .arg(QDate::currentDate().toString(Qt::ISODate)));
+        QVERIFY(QFile::exists(path));
+        QVERIFY2(app.Form->Status->text().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(app.Form->Status->text()));
+        app.Form->close();
+    }
+
     void placedWithItsWholeOuterFrameOnTheScreen() {
         // A saved position beyond the bottom right corner.
         test::ConfigHome config;
