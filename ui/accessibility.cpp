@@ -349,9 +349,4 @@ void WatchGridKeys(PointPanel& panel) {
         button->installEventFilter(keys);
 }
 
-void AnnounceStatus(QWidget* status) {
-    QAccessibleEvent event(status, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace pelmora::ui

@@ -1,7 +1,9 @@
 // What a screen reader and a keyboard need of the main window: a name for every control that
 // says what it is, field labels that move the focus to their field (Alt+letter), a Tab order
 // that follows the panels as they read, arrow keys that move through the point grid as it is
-// drawn, the chosen point exposed as selected, and a status line that announces its changes.
+// drawn, the chosen point exposed as selected, and a status line that screen readers know as
+// one (a status bar, whose new texts are announced as its name changes, with why a command
+// failed as its description).
 #pragma once
 
 #include <QList>
@@ -34,8 +36,5 @@ void MarkSelectedPoint(PointEditor& editor);
 // The point grid's key handling: an arrow key moves the focus to the neighbouring button as the
 // grid is drawn, and that button becomes the grid's Tab stop.
 void WatchGridKeys(PointPanel& panel);
-
-// Tells assistive technology that the status line has a new text.
-void AnnounceStatus(QWidget* status);
 
 } // namespace pelmora::ui

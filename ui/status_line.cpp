@@ -1,6 +1,5 @@
 #include "ui/status_line.h"
 
-#include "ui/accessibility.h"
 #include "ui/connection_summary.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
@@ -18,13 +17,12 @@ void SetStatus(MainWindow& form, const QString& text, StatusColour colour) {
                  colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
     form.Status->setPalette(pal);
     form.Status->setText(text);
+    // The label announces its new text itself (a name change of the status bar).
     SetStatusReason(form, QString());
-    AnnounceStatus(form.Status);
 }
 
 void SetStatusText(MainWindow& form, const QString& text) {
     form.Status->setText(text);
-    AnnounceStatus(form.Status);
 }
 
 void SetStatusReason(MainWindow& form, const QString& reason) {
