@@ -4,6 +4,7 @@
 #include "link/answer_check.h"
 #include "link/engine_link.h"
 #include "link/mapped_port.h"
+#include "link/outcome_words.h"
 #include "link/register_map.h"
 #include "link/transaction_engine.h"
 
@@ -63,31 +64,6 @@ void PrintExchange(const TraceSink& trace, const ExchangeRecord& r, const std::s
     Line(text);
 }
 
-// Why a request ran out of tries, in plain words, and which request it was.
-std::string WhatWentWrong(const LinkOutcome& out) {
-    std::string what;
-    if (out.Reason == "no answer")
-        what = "the panel did not answer";
-    else if (out.Reason == kWrongCrc)
-        what = "the panel's answers were damaged (wrong CRC)";
-    else if (out.ExceptionCode >= 0)
-        what = "the panel refused the request (exception code " +
-               std::to_string(out.ExceptionCode) + ")";
-    else
-        what = "the panel's answer was not accepted (" + out.Reason + ")";
-    if (!out.PortReason.empty())
-        what += " (" + out.PortReason + ")";
-    const Bytes& request = out.FailedRequest;
-    if (request.size() >= 4) {
-        char reg[48];
-        std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
-                      request[1] == kWriteMultipleRegisters ? "write" : "read",
-                      (request[2] << 8) | request[3]);
-        what += reg;
-    }
-    return what;
-}
-
 // One session on the port: the engine, the port's opening, and what the terminal shows.
 class Session {
 public:
@@ -143,7 +119,7 @@ public:
                 "cannot open " + setup_.path.toStdString() + ": " + openProblem_.toStdString();
             return out;
         }
-        out.error = out.status + ": " + WhatWentWrong(link) + " at " + DeviceWhere(setup_);
+        out.error = out.status + ": " + FailureWords(link) + " at " + DeviceWhere(setup_);
         return out;
     }
 

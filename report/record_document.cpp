@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
@@ -43,20 +44,28 @@ QPageLayout RecordPageLayout() {
 }
 
 int PaintRecord(const CommissioningRecord& record, QPagedPaintDevice& device) {
+    // Laid out at one resolution whatever the device: line heights are whole pixels of the
+    // device the layout measures with, so the preview's printer and the PDF writer would break
+    // the pages at different lines. The painter scales the layout to the device.
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(qRound(kPdfResolution / 0.0254));
+    measure.setDotsPerMeterY(qRound(kPdfResolution / 0.0254));
     const QFont font = RecordFont();
     QTextDocument document;
-    document.documentLayout()->setPaintDevice(&device);
+    document.documentLayout()->setPaintDevice(&measure);
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
     document.setHtml(QString::fromStdString(CommissioningRecordHtml(record)));
 
-    // The device's printable area in its own pixels; the foot of each page keeps two lines for
+    // The device's printable area in layout pixels; the foot of each page keeps two lines for
     // the page number.
-    const QRectF area = device.pageLayout().paintRectPixels(device.logicalDpiX());
-    const qreal footer = 2 * QFontMetricsF(font, &device).height();
+    const QRectF area = device.pageLayout().paintRectPixels(kPdfResolution);
+    const qreal footer = 2 * QFontMetricsF(font, &measure).height();
     const QSizeF body(area.width(), area.height() - footer);
     document.setPageSize(body);
     const int pages = document.pageCount();
+    const qreal scaleX = device.logicalDpiX() / qreal(kPdfResolution);
+    const qreal scaleY = device.logicalDpiY() / qreal(kPdfResolution);
 
     QPainter painter(&device);
     for (int page = 0; page < pages; ++page) {
@@ -64,11 +73,12 @@ int PaintRecord(const CommissioningRecord& record, QPagedPaintDevice& device) {
             device.newPage();
         const QRectF shown(0, page * body.height(), body.width(), body.height());
         painter.save();
+        painter.scale(scaleX, scaleY);
         painter.translate(0, -shown.top());
         document.drawContents(&painter, shown);
         painter.restore();
         painter.setFont(font);
-        painter.drawText(QRectF(0, body.height(), body.width(), footer),
+        painter.drawText(QRectF(0, body.height() * scaleY, body.width() * scaleX, footer * scaleY),
                          Qt::AlignRight | Qt::AlignBottom,
                          QString::fromStdString(RecordPageFooter(page + 1, pages)));
     }

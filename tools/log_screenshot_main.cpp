@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         return QStringLiteral("Port: COM1   Device: /dev/ttyUSB0   Line: 19200,e,8,1   "
                               "Slave address: 1   Port open");
     });
-    log.resize(820, 380);
+    // Its own width, which shows every column whole; a shorter window than it opens with.
+    log.resize(log.width(), 380);
     log.show();
     log.Refresh();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 // Shows the main window with a typical annunciator's settings and saves a picture of it:
-// pelmora-screenshot OUTPUT.png [POINTS]   (12 points unless told)
+// pelmora-screenshot OUTPUT.png [POINTS [SLAVE]]   (12 points and the preferences' slave address
+// unless told)
 #include "model/settings_model.h"
 #include "ui/main_window.h"
 #include "ui/port_control.h"
@@ -14,13 +15,15 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2 || argc > 3) {
-        QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png [POINTS]\n";
+    if (argc < 2 || argc > 4) {
+        QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png [POINTS [SLAVE]]\n";
         return 2;
     }
     pelmora::SettingsModel model;
     pelmora::ApplyPreferenceDefaults(model);
-    model.WindowCount = static_cast<std::int16_t>(argc == 3 ? std::atoi(argv[2]) : 12);
+    model.WindowCount = static_cast<std::int16_t>(argc >= 3 ? std::atoi(argv[2]) : 12);
+    if (argc == 4)
+        model.SlaveNo = static_cast<std::int16_t>(std::atoi(argv[3]));
     model.FirmwareCode = 14;
     pelmora::ApplyFallbackSettings(model);
 

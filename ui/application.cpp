@@ -3,6 +3,7 @@
 #include "ui/stop_signal.h"
 
 #include "link/engine_link.h"
+#include "link/outcome_words.h"
 #include "storage/preferences.h"
 #include "storage/recent_files.h"
 #include "ui/busy_lock.h"
@@ -56,8 +57,11 @@ template <typename Procedure> bool RunExchange(Application& app, const Procedure
     if (app.Busy || app.Unloaded)
         return false;
     app.Busy = true;
-    const bool ok = static_cast<bool>(procedure(app.Model, app.Link, app.Hooks));
+    const LinkOutcome outcome = procedure(app.Model, app.Link, app.Hooks);
+    const bool ok = static_cast<bool>(outcome);
     app.Busy = false;
+    if (!ok && !app.Unloaded)
+        SetStatusReason(*app.Form, QString::fromStdString(FailureWords(outcome)));
     return ok && !app.Unloaded;
 }
 

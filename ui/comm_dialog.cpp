@@ -123,6 +123,7 @@ void CommSettingsDialog::BuildControls() {
     TextAddress->setObjectName(QStringLiteral("TextAddress"));
     TextAddress->setAlignment(Qt::AlignRight);
     PlaceTwips(TextAddress, 2835, 3375, 375, 330);
+    FitLineEdit(TextAddress, QStringLiteral("255"));
     label->setBuddy(TextAddress);
     TextAddress->installEventFilter(this);
     connect(TextAddress, &QLineEdit::textChanged, this, [this] { AddressChanged(); });

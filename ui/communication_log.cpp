@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -276,6 +277,7 @@ CommunicationLog::CommunicationLog(TraceSink& trace, std::function<QString()> he
     Table->setColumnWidth(kBytes, 260);
     Table->setColumnWidth(kRequest, 200);
     Table->setColumnWidth(kTry, 40);
+    FitColumns();
     LabelHeader->setBuddy(Table);
 
     CheckFailuresOnly =
@@ -410,13 +412,52 @@ void CommunicationLog::Copy() {
 bool CommunicationLog::SaveTo(const QString& path) {
     const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
     QFile f(path);
-    const QByteArray text = Text(csv, false).toUtf8();
+    const QByteArray text = (FileHeader(csv) + Text(csv, false)).toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() ||
         !f.flush()) {
         Warn(f.errorString(), QCoreApplication::translate("CommunicationLog", "Communication Log"));
         return false;
     }
     return true;
+}
+
+QString CommunicationLog::FileHeader(bool csv) const {
+    if (!header_)
+        return {};
+    const QString port = header_();
+    LabelHeader->setText(port);
+    const QString date =
+        tr("Date: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate).replace('T', ' '));
+    if (csv)
+        return CsvField(port) + QLatin1Char('\n') + CsvField(date) + QLatin1Char('\n');
+    return port + QLatin1Char('\n') + date + QStringLiteral("\n\n");
+}
+
+void CommunicationLog::FitColumns() {
+    QHeaderView* header = Table->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    const QFontMetrics cells(Table->font());
+    // Room for the header's margins and a sort indicator, and the cells' margins.
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                        style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
+    int total = 0;
+    for (int c = 0; c < Model->columnCount(); ++c) {
+        int needed = titles.horizontalAdvance(
+                         Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                     padding;
+        if (c == kVerdict)
+            needed = std::max(
+                needed,
+                cells.horizontalAdvance(QStringLiteral("answer for another request")) + padding);
+        if (Table->columnWidth(c) < needed)
+            Table->setColumnWidth(c, needed);
+        total += Table->columnWidth(c);
+    }
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                        2 * Table->frameWidth() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Table) + 4;
+    if (width() < total + margins)
+        resize(total + margins, height());
 }
 
 void CommunicationLog::Save() {

@@ -126,6 +126,11 @@ private:
     void Save();
     void ExchangeReported();
     void FollowTrace();
+    // Every column at least as wide as its title and the verdict column as wide as the longest
+    // verdict, in the font in use; the window wide enough to show them all.
+    void FitColumns();
+    // What a saved file starts with: the header the window shows and the date.
+    QString FileHeader(bool csv) const;
 
     TraceSink& trace_;
     std::function<QString()> header_;

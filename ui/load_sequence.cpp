@@ -1,6 +1,8 @@
 #include "ui/load_sequence.h"
 
+#include "link/outcome_words.h"
 #include "ui/application.h"
+#include "ui/connection_summary.h"
 #include "ui/main_window.h"
 #include "ui/status_line.h"
 #include "ui/toolkit.h"
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QStyle>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace pelmora::ui {
 
@@ -27,7 +31,7 @@ QSize OuterSizeTwips(MainWindow& form) {
 
 int PlaceEdge(int stored, int size, int screen) {
     if (stored + size > screen)
-        return screen - size;
+        return std::max(screen - size, 0);
     if (stored < 0)
         return 0;
     return stored;
@@ -70,9 +74,11 @@ void RunLoadSequence(Application& app) {
 
     form.FillLists();
 
+    LinkOutcome startRead;
+    startRead.PortClosed = true;
     if (app.Port.PortOpen() && !app.Unloaded) {
         app.Busy = true;
-        ReadFromAnnunciator(m, app.Link, app.Hooks);
+        startRead = ReadFromAnnunciator(m, app.Link, app.Hooks);
         app.Busy = false;
     }
 
@@ -81,6 +87,7 @@ void RunLoadSequence(Application& app) {
         LayOutPointPanel(form.Points, m.WindowCount, form.SetAllMode(), form.Editor.SelectedPoint);
     if (selected != form.Editor.SelectedPoint)
         SetSelectedPoint(form.Editor, m, selected);
+    FitConnectionSummary(form);
 
     if (m.SettingsRead) {
         SetStatusText(form, QString::fromLatin1(kStatusStartReadOk));
@@ -88,6 +95,8 @@ void RunLoadSequence(Application& app) {
     } else {
         SetStatus(form, QString::fromLatin1(answerYes ? kStatusStartReadFailed : kStatusNotReading),
                   StatusColour::Red);
+        if (answerYes)
+            SetStatusReason(form, QString::fromStdString(FailureWords(startRead)));
         ApplyFallbackSettings(m);
     }
 

@@ -14,7 +14,9 @@ class MainWindow;
 // the title bar and the border.
 QSize OuterSizeTwips(MainWindow& form);
 
-// One edge of the window: the far edge of the screen wins over a negative position.
+// One edge of the window: the far edge of the screen wins over a negative position, but a
+// window larger than the screen starts at the screen's near edge, so that its title bar and
+// menu bar stay on the screen (its far part goes over the far edge).
 int PlaceEdge(int stored, int size, int screen);
 
 void RunLoadSequence(Application& app);

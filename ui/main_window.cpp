@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/accessibility.h"
 #include "ui/connection_summary.h"
 #include "ui/pictures.h"
 #include "ui/status_line.h"
@@ -104,7 +105,7 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
     setWindowIcon(WindowIcon());
     setFont(ControlFont(8.25, false));
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::WindowText, FormTextColor(pal));
     setPalette(pal);
 
     BuildMenus();
@@ -120,6 +121,7 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
 
     BuildControls();
     WatchFrameDoubleClicks();
+    MakeAccessible(*this);
     Client->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::FocusWindowChanged);
     ApplyResizeRule(*this);
@@ -248,6 +250,7 @@ void MainWindow::ShowModel() {
     ReloadCurrentFromSelected(Editor, Model);
     ShowGeneralSettings(General, Model);
     ShowSelectedPoint(Editor, Model);
+    FitConnectionSummary(*this);
 }
 
 void MainWindow::CommitTextBoxes() {

@@ -1,5 +1,6 @@
 #include "ui/point_editor.h"
 
+#include "ui/accessibility.h"
 #include "ui/panel_controls.h"
 
 #include <QCheckBox>
@@ -221,6 +222,7 @@ bool SetAllMode(const PointEditor& editor) {
 void SetSelectedPoint(PointEditor& editor, SettingsModel& model, int point) {
     editor.SelectedPoint = point;
     editor.LabelWinNo->setText(QString::number(point));
+    MarkSelectedPoint(editor);
     ShowSelectedPoint(editor, model);
 }
 

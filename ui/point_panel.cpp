@@ -100,6 +100,30 @@ std::vector<ButtonSpot> PointButtonSpots(int windowCount) {
     return spots;
 }
 
+int GridNeighbour(int windowCount, int from, GridStep step) {
+    const int n = PanelButtonCount(windowCount);
+    if (from < 0 || from >= n)
+        return -1;
+    const std::vector<ButtonSpot> spots = PointButtonSpots(windowCount);
+    const bool vertical = step == GridStep::Up || step == GridStep::Down;
+    const bool forward = step == GridStep::Down || step == GridStep::Right;
+    const ButtonSpot at = spots[static_cast<std::size_t>(from)];
+    int best = -1;
+    int bestDistance = 0;
+    for (int i = 0; i < n; ++i) {
+        const ButtonSpot s = spots[static_cast<std::size_t>(i)];
+        if (vertical ? s.left != at.left : s.top != at.top)
+            continue;
+        const int offset = vertical ? s.top - at.top : s.left - at.left;
+        const int distance = forward ? offset : -offset;
+        if (distance > 0 && (best < 0 || distance < bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 PanelFrames PanelFramesFor(int topRowTop, int lowestRowTop, int blockTopRowTop) {
     PanelFrames f;
     f.innerTop = topRowTop - 20;

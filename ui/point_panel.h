@@ -39,6 +39,13 @@ struct ButtonSpot {
 // placed in full even for smaller counts, so the frames and the logo keep their shape.
 std::vector<ButtonSpot> PointButtonSpots(int windowCount);
 
+// The arrow keys' steps through the grid.
+enum class GridStep { Up, Down, Left, Right };
+// The button an arrow key moves to from button `from` of a panel laid out for windowCount
+// points: the nearest one that way in the same column (up, down) or row (left, right), as the
+// grid is drawn; -1 when there is none.
+int GridNeighbour(int windowCount, int from, GridStep step);
+
 struct PanelFrames {
     int innerTop = 0;
     int innerHeight = 0;

@@ -5,11 +5,14 @@
 #include "storage/whole_file.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 #include "ui/toolkit.h"
 #include "ui/unsaved_edits.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -59,16 +62,36 @@ void PrintSettings(Application& app) {
     preview.exec();
 }
 
+QString ProposedPdfName(const QString& settingsFile, const QString& description,
+                        const QDate& date) {
+    if (!settingsFile.isEmpty())
+        return QFileInfo(settingsFile).completeBaseName() + QStringLiteral(".pdf");
+    // The description as a file name: letters, digits, '-', '_' and '.', anything else a
+    // single '-'.
+    QString base;
+    for (QChar c : description) {
+        const bool kept = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+        if (kept)
+            base += c;
+        else if (!base.isEmpty() && !base.endsWith(QLatin1Char('-')))
+            base += QLatin1Char('-');
+    }
+    while (base.endsWith(QLatin1Char('-')) || base.endsWith(QLatin1Char('.')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("commissioning-record");
+    return base + QLatin1Char('-') + date.toString(Qt::ISODate) + QStringLiteral(".pdf");
+}
+
 bool ExportPdf(Application& app) {
     FileDialogRequest request;
     request.title = QCoreApplication::translate("Messages", kExportPdfTitle);
     request.filter = QCoreApplication::translate("Messages", kPdfFilter);
     request.defaultExt = QString::fromLatin1(kPdfExt);
     request.overwritePrompt = true;
-    if (!app.RecordFileName.isEmpty()) {
-        const QFileInfo settings(app.RecordFileName);
-        request.fileName = settings.completeBaseName() + QStringLiteral(".pdf");
-    }
+    request.fileName =
+        ProposedPdfName(app.RecordFileName, QString::fromLatin1(app.Model.DeviceInfoText.c_str()),
+                        QDate::currentDate());
     const std::optional<QString> chosen = CurrentDialogs().SaveFileName(request);
     if (!chosen || chosen->isEmpty())
         return false;
@@ -80,6 +103,11 @@ bool ExportPdf(Application& app) {
              QCoreApplication::translate("Messages", kExportPdfTitle));
         return false;
     }
+    SetStatus(*app.Form,
+              QCoreApplication::translate("pelmora::ui::RecordCommands",
+                                          "Commissioning record saved as %1")
+                  .arg(QDir::toNativeSeparators(QFileInfo(*chosen).absoluteFilePath())),
+              StatusColour::WindowText);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "report/commissioning_record.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,7 +24,10 @@ inline constexpr const char* kPdfExt = "pdf";
 CommissioningRecord WindowRecord(Application& app);
 
 void PrintSettings(Application& app);
-// True when the PDF was written.
+// The file name "&Export PDF..." proposes: the settings file's name with ".pdf", or without one
+// the panel's description and the date ("AN-12-2026-12-14.pdf").
+QString ProposedPdfName(const QString& settingsFile, const QString& description, const QDate& date);
+// True when the PDF was written; the status line then says where.
 bool ExportPdf(Application& app);
 
 } // namespace pelmora::ui

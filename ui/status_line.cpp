@@ -28,10 +28,17 @@ void SetStatus(MainWindow& form, const QString& text, StatusColour colour) {
                  colour == StatusColour::Red ? QColor(255, 0, 0) : WindowTextColor());
     form.Status->setPalette(pal);
     form.Status->setText(ShownStatus(text));
+    // The label announces its new text itself (a name change of the status bar).
+    SetStatusReason(form, QString());
 }
 
 void SetStatusText(MainWindow& form, const QString& text) {
     form.Status->setText(ShownStatus(text));
+}
+
+void SetStatusReason(MainWindow& form, const QString& reason) {
+    form.Status->setToolTip(reason);
+    form.Status->setAccessibleDescription(reason);
 }
 
 BottomLinePlacement BottomLinesFor(int left, int top, int width, int height, int statusHeight,

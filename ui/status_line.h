@@ -31,6 +31,9 @@ inline constexpr const char* kStatusNotReading =
 void SetStatus(MainWindow& form, const QString& text, StatusColour colour);
 // Sets the text and keeps the colour the line has.
 void SetStatusText(MainWindow& form, const QString& text);
+// Why the command the status line reports on failed: the line's tooltip and accessible
+// description, its text unchanged. SetStatus empties it.
+void SetStatusReason(MainWindow& form, const QString& reason);
 
 // Where the resize rule puts the status line, the connection summary and the separator lines,
 // for a client area at left, top of width x height (window coordinate unit).

@@ -6,10 +6,13 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <cmath>
@@ -182,6 +185,29 @@ void UsePictures() {
 
 QColor WindowTextColor() {
     return QApplication::palette().color(QPalette::WindowText);
+}
+void FitLineEdit(QLineEdit* box, const QString& widest) {
+    box->ensurePolished();
+    // The text, the box's text margins and the frame the style draws around them.
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->contentsRect();
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    const QMargins margins = box->textMargins();
+    const int text = box->fontMetrics().horizontalAdvance(widest) + margins.left() +
+                     margins.right() + 2 * 2; // QLineEdit's own horizontal margin
+    const int needed =
+        box->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, box->height()), box)
+            .width();
+    if (needed > box->width())
+        box->resize(needed, box->height());
+}
+
+QColor FormTextColor(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() >= 128 ? QColor(Qt::black)
+                                                              : palette.color(QPalette::WindowText);
 }
 QColor ButtonShadowColor() {
     return QApplication::palette().color(QPalette::Dark);

@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -62,11 +64,19 @@ void InstallDialogs(Dialogs* dialogs); // nullptr restores Qt's own
 // Shorthand for the common warning: exclamation icon, OK button.
 void Warn(const QString& text, const QString& title = QString());
 
+// Widens a text box to the right, where it must, so that `widest` shows whole in the font in
+// use (a larger font, a larger scale factor); left, top and height stay.
+void FitLineEdit(QLineEdit* box, const QString& widest);
+
 // Screen size in the window coordinate unit.
 int ScreenWidthTwips();
 int ScreenHeightTwips();
 
 QColor WindowTextColor();
+// The main window's text colour: black on a light window background, as the window has always
+// drawn it; the palette's own text colour on a dark one (a dark or high-contrast theme), so that
+// no text is drawn black on black.
+QColor FormTextColor(const QPalette& palette);
 QColor ButtonShadowColor();
 
 // The window's control font, "MS Sans Serif" at the given point size; where that family is

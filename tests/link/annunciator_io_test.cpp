@@ -1,6 +1,7 @@
 #include "link/annunciator_io.h"
 
 #include "link/modbus_crc.h"
+#include "link/outcome_words.h"
 #include "tests/support/register_peer.h"
 
 #include <gtest/gtest.h>
@@ -373,3 +374,61 @@ TEST_P(WriteLeft, SaysWhichBlocksWereWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, WriteLeft, ::testing::ValuesIn(kWriteLeftCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The words both programs give for a failed read or write: why, and which request.
+struct FailureCase {
+    const char* name;
+    LinkOutcome outcome;
+    const char* words;
+};
+
+LinkOutcome Failed(Bytes request, std::string reason, int exception = -1,
+                   std::string portReason = {}) {
+    LinkOutcome out;
+    out.FailedRequest = std::move(request);
+    out.Reason = std::move(reason);
+    out.ExceptionCode = exception;
+    out.PortReason = std::move(portReason);
+    return out;
+}
+
+class FailureWordsTable : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureWordsTable, SayWhyAndWhere) {
+    EXPECT_EQ(FailureWords(GetParam().outcome), GetParam().words);
+}
+
+LinkOutcome PortClosed() {
+    LinkOutcome out;
+    out.PortClosed = true;
+    return out;
+}
+
+LinkOutcome Succeeded() {
+    LinkOutcome out;
+    out.Ok = true;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FailureWordsTable,
+    ::testing::Values(
+        FailureCase{"NoAnswer", Failed({1, 3, 0x10, 0x00, 0, 8}, "no answer"),
+                    "the panel did not answer to read register 0x1000"},
+        FailureCase{"WrongCrc", Failed({1, 3, 0x11, 0x00, 0, 5}, "wrong CRC"),
+                    "the panel's answers were damaged (wrong CRC) to read register 0x1100"},
+        FailureCase{"Refused", Failed({1, 0x10, 0x11, 0x00, 0, 5, 10}, "exception 02", 2),
+                    "the panel refused the request (exception code 2) to write register 0x1100"},
+        FailureCase{"OtherSlave", Failed({1, 3, 0x10, 0x00, 0, 8}, "answer from slave 5"),
+                    "the panel's answer was not accepted (answer from slave 5) to read register "
+                    "0x1000"},
+        FailureCase{"ConnectionLost",
+                    Failed({1, 3, 0x10, 0x00, 0, 8}, "no answer", -1, "connection refused"),
+                    "the panel did not answer (connection refused) to read register 0x1000"},
+        FailureCase{"PortClosed", PortClosed(), "the port could not be opened"},
+        FailureCase{"Success", Succeeded(), ""}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+} // namespace

@@ -2,7 +2,10 @@
 
 #include "tests/support/pdf_text.h"
 
+#include <QBuffer>
 #include <QLocale>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QTest>
 
 using namespace pelmora;
@@ -71,6 +74,36 @@ private slots:
         }
         const QString last = text.section(QLatin1Char('\f'), pages - 1, pages - 1);
         QVERIFY(last.contains(QLatin1String("Commissioned by")));
+    }
+
+    // The print preview paints on the printer at its resolution, the PDF at its own: both break
+    // the pages at the same lines.
+    void pagesBreakAtTheSameLinesAtEveryResolution() {
+        const CommissioningRecord record = MakeCommissioningRecord(Panel(64), RecordSource{});
+        QStringList pageTexts;
+        for (int dpi : {300, 600, 1200}) {
+            QByteArray bytes;
+            {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&buffer);
+                writer.setResolution(dpi);
+                writer.setPageLayout(QPageLayout(RecordPageSize(), QPageLayout::Portrait,
+                                                 QMarginsF(15, 15, 15, 15),
+                                                 QPageLayout::Millimeter));
+                PaintRecord(record, writer);
+            }
+            const QString text = test::PdfText(bytes);
+            QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) gives no text");
+            QVERIFY(test::PdfPages(text) >= 2);
+            // The words of each page, whatever room the text extraction puts between them.
+            QStringList pages = text.split(QLatin1Char('\f'));
+            for (QString& page : pages)
+                page = page.simplified();
+            pageTexts << pages.join(QStringLiteral("\n--- next page ---\n"));
+        }
+        QCOMPARE(pageTexts[1], pageTexts[0]);
+        QCOMPARE(pageTexts[2], pageTexts[0]);
     }
 
     void paperOfTheLocale_data() {

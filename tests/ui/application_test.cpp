@@ -5,7 +5,11 @@
 #include "tests/support/scripted_dialogs.h"
 
 #include "ui/main_window.h"
+#include "ui/record_commands.h"
+#include "ui/status_line.h"
 
+#include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -46,8 +50,72 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, edge);
         QCOMPARE(PlaceEdge(stored, 11160, 19200), edge);
-        // A window larger than the screen gets a negative edge: the far edge comes first.
-        QCOMPARE(PlaceEdge(0, 11160, 9000), -2160);
+        // A window larger than the screen starts at the near edge, whatever was stored: its
+        // title bar and menu stay on the screen (1366x768 at 150%: a window 8115 + frame high
+        // on a screen 7680 high).
+        QCOMPARE(PlaceEdge(0, 11160, 9000), 0);
+        QCOMPARE(PlaceEdge(-300, 8970, 7680), 0);
+        QCOMPARE(PlaceEdge(4000, 8970, 7680), 0);
+    }
+
+    // Export PDF proposes the settings file's name, or the panel's description and the date.
+    void pdfNameProposed_data() {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("loaded file") << "/home/eng/site/panel7.dat"
+                                     << "ANN Pelmora"
+                                     << "panel7.pdf";
+        QTest::newRow("description")
+            << ""
+            << "Hardware Description: ANN Pelmora\rFirmware: 1.4"
+            << "Hardware-Description-ANN-Pelmora-Firmware-1.4-2026-12-14.pdf";
+        QTest::newRow("no description") << ""
+                                        << " / "
+                                        << "commissioning-record-2026-12-14.pdf";
+    }
+    void pdfNameProposed() {
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, description);
+        QTEST(ProposedPdfName(settingsFile, description, QDate(2026, 12, 14)), "proposed");
+    }
+
+    // The start-up read that could not start says why on the status line, its text unchanged;
+    // so does the read command.
+    void failedReadGivesItsReason() {
+        test::ConfigHome config;
+        WriteStore(config, "");
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QCOMPARE(app.Form->Status->text(), QString::fromLatin1(kStatusStartReadFailed));
+        QCOMPARE(app.Form->Status->toolTip(), QStringLiteral("the port could not be opened"));
+        QCOMPARE(app.Form->Status->accessibleDescription(), app.Form->Status->toolTip());
+        app.Form->MReadSettings->trigger();
+        QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
+        QCOMPARE(app.Form->Status->toolTip(), QStringLiteral("the port could not be opened"));
+        app.Form->close();
+    }
+
+    // Export PDF proposes a name and says on the status line where the record went.
+    void exportPdfSaysWhereItSaved() {
+        test::ConfigHome config;
+        WriteStore(config, "");
+        test::ScriptedDialogs dialogs;
+        Application app;
+        QVERIFY(StartApplication(app));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.pdf"));
+        dialogs.files.push_back(path);
+        app.Form->MExportPdf->trigger();
+        QCOMPARE(dialogs.fileRequests.size(), std::size_t(1));
+        QCOMPARE(dialogs.fileRequests[0].fileName,
+                 QStringLiteral("commissioning-record-%1.pdf")
+                     .arg(QDate::currentDate().toString(Qt::ISODate)));
+        QVERIFY(QFile::exists(path));
+        QVERIFY2(app.Form->Status->text().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(app.Form->Status->text()));
+        app.Form->close();
     }
 
     void placedWithItsWholeOuterFrameOnTheScreen() {

@@ -8,6 +8,7 @@
 #include "link/transaction_engine.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -176,6 +177,41 @@ private slots:
         QCOMPARE(Rows(*log.Model), (QStringList{"sent 1", "received 1 wrong CRC"}));
         QVERIFY(!log.isModal());
         QVERIFY(!log.Table->accessibleName().isEmpty());
+    }
+    // A saved file starts with the header the window shows and the date; the verdict column
+    // shows a long verdict whole at the window's first size.
+    void savedFileStartsWithTheHeader() {
+        TraceSink trace;
+        const QString header =
+            QStringLiteral("Port: COM1   Device: /dev/ttyUSB0   Line: 19200,e,8,1   Slave "
+                           "address: 247   Port open");
+        CommunicationLog log(trace, [&header] { return header; });
+        log.show();
+        trace.Report(Exchange(1, 1, "answer for another request"));
+        log.Refresh();
+        QTemporaryDir dir;
+        for (const char* name : {"log.txt", "log.csv"}) {
+            const QString path = dir.filePath(QLatin1String(name));
+            QVERIFY(log.SaveTo(path));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+            QVERIFY2(lines[0].contains(header), qPrintable(lines[0]));
+            QVERIFY2(
+                lines[1].contains(
+                    QStringLiteral("Date: %1").arg(QDate::currentDate().toString(Qt::ISODate))),
+                qPrintable(lines[1]));
+            QVERIFY(
+                lines.contains(QStringLiteral("Time (ms),Direction,Bytes,Request,Try,Verdict")) ||
+                QString(name).endsWith(QLatin1String(".txt")));
+        }
+        QCOMPARE(log.LabelHeader->text(), header);
+        const int verdict = log.Table->columnViewportPosition(5);
+        QVERIFY(verdict >= 0);
+        QVERIFY2(log.Table->viewport()->width() - verdict >=
+                     log.Table->fontMetrics().horizontalAdvance(
+                         QStringLiteral("answer for another request")),
+                 "the verdict column is cut");
     }
 };
 

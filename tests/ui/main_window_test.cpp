@@ -119,7 +119,7 @@ private slots:
                                               "MOpen=Port &Open-",
                                               "seperator2=",
                                               "MAbout=&About Pelmora...",
-                                              "MPortMap=Port Map...",
+                                              "MPortMap=Port &Map...",
                                               "MCommLog=Communication &Log"};
     }
     void menuBar() {
@@ -297,8 +297,16 @@ private slots:
         QVERIFY(form.Points.Shape2_0->geometry().bottom() < form.Status->y());
         QVERIFY(form.Points.Shape2_0->y() > TwipsToPixels(120 + 3540));
 
-        // The summary line widens for a text that needs it, up to the window's edge.
+        // Beside a panel that reaches down to it, the summary line ends before the panel's
+        // frame, a long text drawn smaller rather than over the frame.
         form.LabelCommSet->setText(QString(200, 'W'));
+        QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
+        QVERIFY(form.LabelCommSet->geometry().right() < form.Points.Shape2_0->x());
+        QVERIFY(form.LabelCommSet->font().pointSizeF() < form.font().pointSizeF());
+
+        // The summary line widens for a text that needs it, up to the window's edge.
+        LayOutPointPanel(form.Points, 12, false, 1);
+        form.LabelCommSet->setText(QString(200, 'W') + QLatin1Char('X'));
         QCoreApplication::sendPostedEvents(form.Client, QEvent::LayoutRequest);
         QCOMPARE(form.LabelCommSet->geometry().right(), w - 1);
         form.LabelCommSet->setText(QStringLiteral("Com: 1"));

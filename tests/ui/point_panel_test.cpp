@@ -94,6 +94,36 @@ private slots:
         QCOMPARE(ClampSelectedPoint(selected, count), result);
     }
 
+    // The arrow keys' neighbours, as the grid is drawn: rows of four with the highest on top,
+    // points 1 to 4 a two-by-two block beside the logo.
+    void gridNeighbours_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("from"); // point numbers; 0: none
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("to");
+        QTest::newRow("up from 7") << 12 << 7 << int(GridStep::Up) << 11;
+        QTest::newRow("down from 11") << 12 << 11 << int(GridStep::Down) << 7;
+        QTest::newRow("down from 7: the logo") << 12 << 7 << int(GridStep::Down) << 0;
+        QTest::newRow("down from 5") << 12 << 5 << int(GridStep::Down) << 3;
+        QTest::newRow("down from 3") << 12 << 3 << int(GridStep::Down) << 1;
+        QTest::newRow("up from 2") << 12 << 2 << int(GridStep::Up) << 4;
+        QTest::newRow("right from 2: the logo") << 12 << 2 << int(GridStep::Right) << 0;
+        QTest::newRow("left from 4") << 12 << 4 << int(GridStep::Left) << 3;
+        QTest::newRow("right from 9") << 12 << 9 << int(GridStep::Right) << 10;
+        QTest::newRow("up from the top row") << 12 << 12 << int(GridStep::Up) << 0;
+        QTest::newRow("up from 37 on a full panel") << 40 << 37 << int(GridStep::Up) << 0;
+        QTest::newRow("down from 38 on a full panel") << 40 << 38 << int(GridStep::Down) << 34;
+        QTest::newRow("up from 3 with 4 points") << 4 << 3 << int(GridStep::Up) << 0;
+        QTest::newRow("a point above the count") << 12 << 13 << int(GridStep::Up) << 0;
+    }
+    void gridNeighbours() {
+        QFETCH(int, count);
+        QFETCH(int, from);
+        QFETCH(int, step);
+        QFETCH(int, to);
+        QCOMPARE(GridNeighbour(count, from - 1, GridStep(step)) + 1, to);
+    }
+
     void framesAndLogoFollowTheButtons() {
         QWidget client;
         client.resize(800, 600);

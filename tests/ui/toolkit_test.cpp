@@ -3,7 +3,10 @@
 #include "tests/support/scripted_dialogs.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QWidget>
 
@@ -45,6 +48,37 @@ private slots:
         QCOMPARE(
             CurrentDialogs().MessageBox("?", QString(), MsgIcon::Exclamation, MsgButtons::YesNo),
             MsgResult::No);
+    }
+
+    // A text box too narrow for its widest value at a larger font (a larger scale, another
+    // font) grows to the right until the value shows whole; one wide enough keeps its width.
+    void textBoxesWidenForTheirWidestValue() {
+        QWidget parent;
+        QLineEdit box(&parent);
+        QFont font = box.font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        box.setFont(font);
+        box.setAlignment(Qt::AlignRight);
+        PlaceTwips(&box, 2835, 3375, 375, 330);
+        FitLineEdit(&box, QStringLiteral("255"));
+        QCOMPARE(box.x(), TwipsToPixels(2835));
+        QCOMPARE(box.height(), TwipsToPixels(330));
+        box.setText(QStringLiteral("255"));
+        const QStyleOptionFrame option = [&box] {
+            QStyleOptionFrame o;
+            o.initFrom(&box);
+            o.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, &box);
+            return o;
+        }();
+        const QRect textArea =
+            box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+        QVERIFY2(textArea.width() >= box.fontMetrics().horizontalAdvance(box.text()),
+                 qPrintable(QStringLiteral("%1 wide for %2")
+                                .arg(textArea.width())
+                                .arg(box.fontMetrics().horizontalAdvance(box.text()))));
+        const int fitted = box.width();
+        FitLineEdit(&box, QStringLiteral("1"));
+        QCOMPARE(box.width(), fitted);
     }
 
     void controlFontIsTheWindowFont() {

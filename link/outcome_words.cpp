@@ -1,0 +1,38 @@
+#include "link/outcome_words.h"
+
+#include "link/answer_check.h"
+#include "link/register_map.h"
+
+#include <cstdio>
+
+namespace pelmora {
+
+std::string FailureWords(const LinkOutcome& out) {
+    if (out.Ok)
+        return {};
+    if (out.PortClosed)
+        return "the port could not be opened";
+    std::string what;
+    if (out.Reason == "no answer")
+        what = "the panel did not answer";
+    else if (out.Reason == kWrongCrc)
+        what = "the panel's answers were damaged (wrong CRC)";
+    else if (out.ExceptionCode >= 0)
+        what = "the panel refused the request (exception code " +
+               std::to_string(out.ExceptionCode) + ")";
+    else
+        what = "the panel's answer was not accepted (" + out.Reason + ")";
+    if (!out.PortReason.empty())
+        what += " (" + out.PortReason + ")";
+    const Bytes& request = out.FailedRequest;
+    if (request.size() >= 4) {
+        char reg[48];
+        std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
+                      request[1] == kWriteMultipleRegisters ? "write" : "read",
+                      (request[2] << 8) | request[3]);
+        what += reg;
+    }
+    return what;
+}
+
+} // namespace pelmora
