@@ -2,6 +2,87 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>%1: %2</source>
+        <comment>an option button: its group, its caption</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>&amp;Delay (1-255)</source>
+        <translation>&amp;Verzögerung (1-255)</translation>
+    </message>
+    <message>
+        <source>D&amp;elay (1-255)</source>
+        <translation>V&amp;erzögerung (1-255)</translation>
+    </message>
+    <message>
+        <source>De&amp;lay (1-255)</source>
+        <translation>Ve&amp;rzögerung (1-255)</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;1</source>
+        <translation>Hilfsausgang &amp;1</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;2</source>
+        <translation>Hilfsausgang &amp;2</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;3</source>
+        <translation>Hilfsausgang &amp;3</translation>
+    </message>
+    <message>
+        <source>&amp;Input Delay (3-600)</source>
+        <translation>E&amp;ingangsverzögerung (3-600)</translation>
+    </message>
+    <message>
+        <source>Alarm &amp;Sequence</source>
+        <translation>&amp;Sequenz</translation>
+    </message>
+    <message>
+        <source>Internal &amp;Buzzer Type</source>
+        <translation>Summer&amp;art</translation>
+    </message>
+    <message>
+        <source>Port &amp;Map...</source>
+        <translation>Schnittstellen&amp;zuordnung...</translation>
+    </message>
+    <message>
+        <source>%1 delay, seconds</source>
+        <comment>a delay box: its setting</comment>
+        <translation>%1, Verzögerung in Sekunden</translation>
+    </message>
+    <message>
+        <source>Input delay, milliseconds</source>
+        <translation>Eingangsverzögerung in Millisekunden</translation>
+    </message>
+    <message>
+        <source>The alarm point being edited</source>
+        <translation>Die bearbeitete Meldestelle</translation>
+    </message>
+    <message>
+        <source>Previous alarm point</source>
+        <translation>Vorherige Meldestelle</translation>
+    </message>
+    <message>
+        <source>Next alarm point</source>
+        <translation>Nächste Meldestelle</translation>
+    </message>
+    <message>
+        <source>Alarm point %1</source>
+        <translation>Meldestelle %1</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>The annunciator&apos;s front panel: one button per alarm point, in rows of four with the highest numbers on top, points 1 to 4 at the bottom left beside the logo</source>
+        <translation>Die Front des Meldetableaus: eine Taste je Meldestelle, in Reihen zu vier, die höchsten Nummern oben, die Meldestellen 1 bis 4 unten links neben dem Logo</translation>
+    </message>
+</context>
+<context>
     <name>CommSettings</name>
     <message>
         <source>Communication Settings</source>
@@ -185,6 +266,10 @@
     <message>
         <source>Text Files (*.txt);;CSV Files (*.csv)</source>
         <translation>Textdateien (*.txt);;CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Date: %1</source>
+        <translation>Datum: %1</translation>
     </message>
 </context>
 <context>
@@ -832,6 +917,13 @@
     <message>
         <source>Not reading from Annunciator</source>
         <translation>Kein Lesen vom Tableau</translation>
+    </message>
+</context>
+<context>
+    <name>pelmora::ui::RecordCommands</name>
+    <message>
+        <source>Commissioning record saved as %1</source>
+        <translation>Inbetriebnahmeprotokoll gespeichert als %1</translation>
     </message>
 </context>
 </TS>

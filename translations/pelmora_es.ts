@@ -2,6 +2,87 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="en">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>%1: %2</source>
+        <comment>an option button: its group, its caption</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>&amp;Delay (1-255)</source>
+        <translation>&amp;Retardo (1-255)</translation>
+    </message>
+    <message>
+        <source>D&amp;elay (1-255)</source>
+        <translation>R&amp;etardo (1-255)</translation>
+    </message>
+    <message>
+        <source>De&amp;lay (1-255)</source>
+        <translation>Re&amp;tardo (1-255)</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;1</source>
+        <translation>Salida auxiliar &amp;1</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;2</source>
+        <translation>Salida auxiliar &amp;2</translation>
+    </message>
+    <message>
+        <source>Auxiliary Output &amp;3</source>
+        <translation>Salida auxiliar &amp;3</translation>
+    </message>
+    <message>
+        <source>&amp;Input Delay (3-600)</source>
+        <translation>Retardo de e&amp;ntrada (3-600)</translation>
+    </message>
+    <message>
+        <source>Alarm &amp;Sequence</source>
+        <translation>&amp;Secuencia</translation>
+    </message>
+    <message>
+        <source>Internal &amp;Buzzer Type</source>
+        <translation>&amp;Zumbador</translation>
+    </message>
+    <message>
+        <source>Port &amp;Map...</source>
+        <translation>&amp;Mapa de puertos...</translation>
+    </message>
+    <message>
+        <source>%1 delay, seconds</source>
+        <comment>a delay box: its setting</comment>
+        <translation>%1, retardo en segundos</translation>
+    </message>
+    <message>
+        <source>Input delay, milliseconds</source>
+        <translation>Retardo de entrada en milisegundos</translation>
+    </message>
+    <message>
+        <source>The alarm point being edited</source>
+        <translation>El punto de alarma en edición</translation>
+    </message>
+    <message>
+        <source>Previous alarm point</source>
+        <translation>Punto de alarma anterior</translation>
+    </message>
+    <message>
+        <source>Next alarm point</source>
+        <translation>Punto de alarma siguiente</translation>
+    </message>
+    <message>
+        <source>Alarm point %1</source>
+        <translation>Punto de alarma %1</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logotipo</translation>
+    </message>
+    <message>
+        <source>The annunciator&apos;s front panel: one button per alarm point, in rows of four with the highest numbers on top, points 1 to 4 at the bottom left beside the logo</source>
+        <translation>El frente del anunciador: un botón por punto de alarma, en filas de cuatro con los números más altos arriba, los puntos 1 a 4 abajo a la izquierda junto al logotipo</translation>
+    </message>
+</context>
+<context>
     <name>CommSettings</name>
     <message>
         <source>Communication Settings</source>
@@ -185,6 +266,10 @@
     <message>
         <source>Text Files (*.txt);;CSV Files (*.csv)</source>
         <translation>Archivos de texto (*.txt);;Archivos CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Date: %1</source>
+        <translation>Fecha: %1</translation>
     </message>
 </context>
 <context>
@@ -832,6 +917,13 @@
     <message>
         <source>Not reading from Annunciator</source>
         <translation>Sin lectura del anunciador</translation>
+    </message>
+</context>
+<context>
+    <name>pelmora::ui::RecordCommands</name>
+    <message>
+        <source>Commissioning record saved as %1</source>
+        <translation>Registro de puesta en marcha guardado como %1</translation>
     </message>
 </context>
 </TS>
