@@ -163,6 +163,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {CliOption::Map, QCommandLineOption("map", {}, "COMn=PATH")},
         {CliOption::Unmap, QCommandLineOption("unmap", {}, "COMn")},
         {CliOption::Against, QCommandLineOption("against", {}, "DIR")},
+        {CliOption::Rs485, QCommandLineOption("rs485", {}, "MODE")},
     };
     QCommandLineParser parser;
     parser.addOptions({help, version, verbose, quiet});
@@ -218,6 +219,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
             return Fail(error, "--slave needs an address from 0 to 255, not \"" + value + "\"");
         out.slave = n;
     }
+    if (given.Has(CliOption::Rs485)) {
+        const std::string value = text(CliOption::Rs485);
+        out.rs485 = ParseRs485Mode(value);
+        if (!out.rs485)
+            return Fail(error, std::string("--rs485 needs ") + kRs485ModeWords + ", not \"" +
+                                   value + "\"");
+    }
     if (given.Has(CliOption::Format)) {
         const std::string value = text(CliOption::Format);
         const std::optional<ReportFormat> format = FormatNamed(value);
@@ -263,6 +271,9 @@ Options:
   --settings S          baud rate, parity, data bits, stop bits, such as 19200,e,8,1
   --slave N             the panel's slave address, 0 to 255
   --slaves RANGE        scan, write: addresses such as 1-247, 3,17 or 1-20,100
+  --rs485 MODE          read, write, scan: off, rts-high or rts-low: RTS switches an RS-485
+                        adapter's direction, high or low while sending (default: the port
+                        map's choice for COMn, else off)
   --against DIR         drift: the folder of the saved files (as backup -o made it)
   --sweep               scan: the line settings at one address instead of the addresses
                         (port, settings and address default to the Pelmora window's own)

@@ -27,6 +27,7 @@ enum class CliOption : unsigned {
     Map,
     Unmap,
     Against,
+    Rs485,
 };
 
 class CliOptionSet {

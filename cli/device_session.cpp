@@ -96,6 +96,7 @@ public:
         port_.SetNetworkAllowance(setup.networkAllowance);
         port_.SetCommPort(setup.commPort);
         port_.SetSettings(setup.settings);
+        port_.SetRs485(setup.rs485, QStringLiteral("--rs485"));
 
         link_ = EngineLink(engine_);
         if (setup_.verbose) {
@@ -210,6 +211,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
     MappedPort port;
     port.SetCommPort(setup.commPort);
     port.SetSettings(setup.settings);
+    port.SetRs485(setup.rs485, QStringLiteral("--rs485"));
     port.KeepEarlierAnswers(true);
     if (CommResult failed = port.SetPortOpen(true))
         return {false,

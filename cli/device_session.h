@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/annunciator_io.h"
+#include "link/rs485_mode.h"
 #include "model/settings_model.h"
 
 #include <QString>
@@ -20,8 +21,9 @@ struct DeviceSetup {
     QString path;     // the device it stands for, for messages
     QString settings; // "19200,e,8,1"
     int slave = 0;
-    int networkAllowance = 0; // ms added to the first wait over a network port
-    bool verbose = false;     // every frame in hexadecimal with its time, on standard error
+    std::optional<Rs485Mode> rs485; // RTS around each frame; none: the port map's for COMn
+    int networkAllowance = 0;       // ms added to the first wait over a network port
+    bool verbose = false;           // every frame in hexadecimal with its time, on standard error
     bool progress = false;
 };
 

@@ -54,6 +54,7 @@ std::vector<SiteDevice> SiteDevices(const std::vector<SitePanel>& panels,
         d.setup.settings =
             QString::fromStdString(p.settings.empty() ? defaultSettings : p.settings);
         d.setup.slave = p.slave;
+        d.setup.rs485 = SitePanelRs485(p);
         d.setup.networkAllowance = networkAllowance;
         out.push_back(d);
     }

@@ -172,6 +172,39 @@ private slots:
         QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,2"));
     }
 
+    // A pseudo-terminal has no modem lines: a direction mode cannot be kept, the open fails and
+    // says why, and nothing goes out; off opens it as always.
+    void directionModeOnPseudoTerminal_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("rts-high") << static_cast<int>(pelmora::Rs485Mode::RtsHigh);
+        QTest::newRow("rts-low") << static_cast<int>(pelmora::Rs485Mode::RtsLow);
+    }
+    void directionModeOnPseudoTerminal() {
+        QFETCH(int, mode);
+        const auto rs485 = static_cast<pelmora::Rs485Mode>(mode);
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        port.SetRs485(rs485, QStringLiteral("--rs485"));
+        const pelmora::CommResult failed = port.SetPortOpen(true);
+        QVERIFY(failed);
+        QCOMPARE(failed->Number, pelmora::kErrPortOpenFailed);
+        const QString start = pty.Path() + QStringLiteral(" cannot drive RTS for --rs485 ") +
+                              QLatin1String(pelmora::Rs485ModeWord(rs485)) + QStringLiteral(": ");
+        QVERIFY2(failed->Description.startsWith(start), qPrintable(failed->Description));
+        QVERIFY(failed->Description.size() > start.size());
+        QVERIFY(!port.PortOpen());
+        QVERIFY(!port.Output(Bytes{1, 3, 0, 0, 0, 8}));
+        QVERIFY(!pty.WaitForBytes(1, 100));
+
+        port.SetRs485(pelmora::Rs485Mode::Off, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
+        const Bytes frame{1, 3, 0, 0, 0, 8};
+        QVERIFY(port.Output(frame));
+        QVERIFY(pty.WaitForBytes(frame.size()));
+        QCOMPARE(pty.received, frame);
+    }
+
     void bytesBothWays() {
         Pty pty;
         PortMap map(pty.Path());
