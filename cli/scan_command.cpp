@@ -3,6 +3,7 @@
 #include "cli/bus_scan.h"
 #include "cli/command_support.h"
 #include "cli/device_session.h"
+#include "cli/progress_line.h"
 #include "link/answer_check.h"
 #include "link/answer_silence.h"
 #include "link/line_settings.h"
@@ -21,7 +22,7 @@ namespace {
 // One line of progress, rewritten in place; only on a terminal, so logs stay clean.
 void Progress(bool shown, const std::string& text) {
     if (shown)
-        std::cerr << "\r" << text << "\x1b[K" << std::flush;
+        ShowProgressLine(text);
 }
 
 // Whether a command shows its own progress line; the session's own line is turned off.

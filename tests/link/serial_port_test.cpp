@@ -1,3 +1,4 @@
+#include "link/mapped_port.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "tests/support/pty.h"
@@ -203,6 +204,24 @@ private slots:
         QVERIFY(port.Output(frame));
         QVERIFY(pty.WaitForBytes(frame.size()));
         QCOMPARE(pty.received, frame);
+    }
+
+    // The window's port takes the direction the port map gives its number, and names it.
+    void mappedPortTakesThePortMapsDirection() {
+        Pty pty;
+        PortMap map(pty.Path());
+        pelmora::SetRs485Resolver(
+            [](int n) { return n == 1 ? pelmora::Rs485Mode::RtsHigh : pelmora::Rs485Mode::Off; });
+        pelmora::MappedPort port;
+        const pelmora::CommResult failed = port.SetPortOpen(true);
+        pelmora::SetRs485Resolver(nullptr);
+        QVERIFY(failed);
+        QVERIFY2(failed->Description.startsWith(
+                     pty.Path() + " cannot drive RTS for the RS-485 direction of COM1 rts-high: "),
+                 qPrintable(failed->Description));
+        // Named on the command line, the direction wins over the map's.
+        port.SetRs485(pelmora::Rs485Mode::Off, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
     }
 
     void bytesBothWays() {
