@@ -152,7 +152,8 @@ private slots:
         }
 
         const auto& frames = r.line.frames;
-        QVERIFY(frames.size() >= 6);
+        QCOMPARE(frames.size(),
+                 std::size_t{5}); // device information, general settings, three point blocks
         QCOMPARE(r.lines.rts.size(), 1 + 2 * frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const auto& up = r.lines.rts[1 + 2 * i];
