@@ -72,6 +72,9 @@ public:
     // RTS: RTSEnable is kept for later and RTS/CTS handshaking is refused.
     void SetRs485(Rs485Mode mode, const QString& setting);
     Rs485Mode Rs485() const { return rs485Mode_; }
+    // The modem lines the direction control drives instead of the device's own (for tests of
+    // the port over a device without them); only while closed.
+    void SetModemLines(std::unique_ptr<ModemLines> lines);
 
     // The engine's view: one call per received byte, through `OnPortEvent`; sets
     // `ReceiveThreshold` and `InputChunk` to 1.

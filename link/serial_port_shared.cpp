@@ -88,6 +88,14 @@ void SerialPort::SetRs485(Rs485Mode mode, const QString& setting) {
     rs485Setting_ = setting;
 }
 
+void SerialPort::SetModemLines(std::unique_ptr<ModemLines> lines) {
+    if (PortOpen() || !lines)
+        return;
+    rs485_.reset();
+    lines_ = std::move(lines);
+    rs485_ = std::make_unique<Rs485Control>(*lines_, rtsTimer_);
+}
+
 CommResult SerialPort::BeginRs485(const QString& path) {
     if (rs485Mode_ == Rs485Mode::Off) {
         (void)rs485_->Begin(Rs485Mode::Off, settings_);

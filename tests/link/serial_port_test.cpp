@@ -24,6 +24,26 @@ struct PortMap {
     ~PortMap() { pelmora::SetPortPathResolver(nullptr); }
 };
 
+// Modem lines for a device without them: RTS changes recorded with their times.
+struct RecordingLines : pelmora::SteadyClockLines {
+    struct Change {
+        bool high;
+        std::int64_t atUs;
+    };
+    std::vector<Change> rts;
+    std::function<void()> changed;
+
+    QString SetRts(bool high) override {
+        rts.push_back({high, NowUs()});
+        if (changed)
+            changed();
+        return {};
+    }
+    bool StartDriverSwitching(pelmora::Rs485Mode) override { return false; }
+    void StopDriverSwitching() override {}
+    void WaitSent() override {}
+};
+
 } // namespace
 
 class SerialPortTest : public QObject {
@@ -222,6 +242,51 @@ private slots:
         // Named on the command line, the direction wins over the map's.
         port.SetRs485(pelmora::Rs485Mode::Off, QStringLiteral("--rs485"));
         QVERIFY(!port.SetPortOpen(true));
+    }
+
+    // The real port with modem lines of its own: RTS up before each frame reaches the peer,
+    // down once the frame's wire time at 9600 baud has passed, on the event loop's timer.
+    void rtsAroundEachFrameOnTheRealPort() {
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        auto lines = std::make_unique<RecordingLines>();
+        RecordingLines& rec = *lines;
+        port.SetModemLines(std::move(lines));
+        QVERIFY(!port.SetSettings(QStringLiteral("9600,n,8,1")));
+        port.SetRs485(pelmora::Rs485Mode::RtsHigh, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
+        QCOMPARE(rec.rts.size(), std::size_t{1});
+        QVERIFY(!rec.rts[0].high);
+
+        const Bytes frame = WithCrc(Bytes{1, 3, 0, 0, 0, 8});
+        const std::int64_t wireUs = 8334; // 8 characters of 10 bits
+        for (std::size_t i = 1; i <= 3; ++i) {
+            Waiter dropped;
+            rec.changed = [&] {
+                if (!rec.rts.back().high)
+                    dropped.Done();
+            };
+            const std::int64_t before = rec.NowUs();
+            QVERIFY(port.Output(frame));
+            const std::int64_t handedOver = rec.NowUs();
+            QVERIFY(pty.WaitForBytes(i * frame.size()));
+            QVERIFY(dropped.Wait(5000));
+            rec.changed = nullptr;
+            QCOMPARE(rec.rts.size(), 1 + 2 * i);
+            const auto& up = rec.rts[2 * i - 1];
+            const auto& down = rec.rts[2 * i];
+            QVERIFY(up.high);
+            QVERIFY(up.atUs >= before && up.atUs <= handedOver);
+            QVERIFY2(down.atUs - up.atUs >= wireUs,
+                     qPrintable(QString::number(down.atUs - up.atUs)));
+        }
+        Bytes all;
+        for (int i = 0; i < 3; ++i)
+            all.insert(all.end(), frame.begin(), frame.end());
+        QCOMPARE(pty.received, all);
+        port.SetPortOpen(false);
+        QCOMPARE(rec.rts.size(), std::size_t{7}); // nothing left to drop at the close
     }
 
     void bytesBothWays() {
