@@ -137,17 +137,29 @@ public:
             (void)SetCommState(handle_, &dcb);
             return false;
         }
+        before_ = before;
+        switched_ = true;
         return true;
     }
 
-    // The next settings leave the toggle, and the port closes right after.
-    void StopDriverSwitching() override {}
+    // Some drivers keep their state from one opening to the next: the RTS control goes back.
+    void StopDriverSwitching() override {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (switched_ && GetCommState(handle_, &dcb)) {
+            dcb.fRtsControl = before_;
+            (void)SetCommState(handle_, &dcb);
+        }
+        switched_ = false;
+    }
 
     // Returns once the transmit queue is empty.
     void WaitSent() override { (void)FlushFileBuffers(handle_); }
 
 private:
     const HANDLE& handle_;
+    DWORD before_ = RTS_CONTROL_DISABLE;
+    bool switched_ = false;
 };
 
 } // namespace
