@@ -165,6 +165,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
         {CliOption::Unmap, QCommandLineOption("unmap", {}, "COMn")},
         {CliOption::Against, QCommandLineOption("against", {}, "DIR")},
         {CliOption::Jobs, QCommandLineOption("jobs", {}, "N")},
+        {CliOption::Rs485, QCommandLineOption("rs485", {}, "MODE")},
     };
     QCommandLineParser parser;
     parser.addOptions({help, version, verbose, quiet});
@@ -230,6 +231,13 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& out, std:
                                    std::to_string(kHighestAddress) + ", not \"" + value + "\"");
         out.slave = n;
     }
+    if (given.Has(CliOption::Rs485)) {
+        const std::string value = text(CliOption::Rs485);
+        out.rs485 = ParseRs485Mode(value);
+        if (!out.rs485)
+            return Fail(error, std::string("--rs485 needs ") + kRs485ModeWords + ", not \"" +
+                                   value + "\"");
+    }
     if (given.Has(CliOption::Format)) {
         const std::string value = text(CliOption::Format);
         const std::optional<ReportFormat> format = FormatNamed(value);
@@ -278,6 +286,9 @@ Options:
                         to it)
   --slaves RANGE        scan, write: addresses 1 to 247 such as 1-247, 3,17 or 1-20,100 (never
                         0, which reaches every panel on the line, nor 248 to 255, reserved)
+  --rs485 MODE          read, write, scan: off, rts-high or rts-low: RTS switches an RS-485
+                        adapter's direction, high or low while sending (default: the port
+                        map's choice for COMn, else off)
   --against DIR         drift: the folder of the saved files (as backup -o made it)
   --jobs N              backup and drift: read at most N buses at a time (default 16)
   --sweep               scan: the line settings at one address instead of the addresses

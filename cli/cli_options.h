@@ -3,6 +3,8 @@
 // command takes, and says of what it does not take, is its row in cli/command_table.
 #pragma once
 
+#include "link/rs485_mode.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,13 +43,14 @@ struct CliOptions {
     std::string port;
     std::string settings; // "19200,e,8,1"; empty: the tool's preferences
     std::optional<int> slave;
-    std::string slaves;         // scan: the addresses to ask, such as "1-247"
-    bool sweep = false;         // scan: the line settings at one address instead
-    std::optional<int> timeout; // ms a network port adds to the first wait of a try
-    std::string input;          // write -i
-    std::string output;         // read and show -o; "-" for standard output; backup: the folder
-    std::string site;           // backup, drift and write: the site file
-    std::string against;        // drift: the folder of saved files
+    std::optional<Rs485Mode> rs485; // --rs485; none: as the port map says
+    std::string slaves;             // scan: the addresses to ask, such as "1-247"
+    bool sweep = false;             // scan: the line settings at one address instead
+    std::optional<int> timeout;     // ms a network port adds to the first wait of a try
+    std::string input;              // write -i
+    std::string output;             // read and show -o; "-" for standard output; backup: the folder
+    std::string site;               // backup, drift and write: the site file
+    std::string against;            // drift: the folder of saved files
     bool verify = false;
     int jobs = kDefaultJobs; // backup and drift: the most buses read at a time
     ReportFormat format = ReportFormat::Text;

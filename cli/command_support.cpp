@@ -1,6 +1,7 @@
 #include "cli/command_support.h"
 
 #include "link/line_settings.h"
+#include "link/mapped_port.h"
 #include "link/network_address.h"
 #include "link/serial_port.h"
 #include "storage/preferences.h"
@@ -24,6 +25,7 @@ void UsePortMap() {
                 return QString::fromStdString(*path);
             return std::nullopt;
         });
+        SetRs485Resolver([](int commPort) { return ReadPortRs485(commPort); });
     });
 }
 
@@ -116,6 +118,10 @@ bool ResolveDevice(const CliOptions& o, DeviceSetup& setup) {
         return false;
     }
     setup.slave = o.slave.value_or(preferences.SlaveNo);
+    // A device named on the command line is no port of the port map.
+    setup.rs485 = o.rs485;
+    if (!setup.rs485 && !o.port.empty() && !ComPortNumber(o.port))
+        setup.rs485 = Rs485Mode::Off;
     setup.networkAllowance = o.timeout.value_or(kDefaultNetworkAllowance);
     // On a serial line --timeout lets a panel that answers late be reached.
     setup.lineAllowance = o.timeout.value_or(0);

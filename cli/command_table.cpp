@@ -21,7 +21,7 @@ constexpr std::pair<CliOption, const char*> kOptionRefusals[] = {
     {Against, "--against"}, {Port, "--port"},     {Settings, "--settings"}, {Slave, "--slave"},
     {Timeout, "--timeout"}, {Slaves, "--slaves"}, {Sweep, "--sweep"},       {Output, "-o"},
     {Input, "-i"},          {Verify, "--verify"}, {Map, "--map"},           {Unmap, "--unmap"},
-    {Format, "--format"},   {Jobs, "--jobs"},
+    {Format, "--format"},   {Jobs, "--jobs"},     {Rs485, "--rs485"},
 };
 
 // "a", "a and b", "a, b and c".
@@ -55,6 +55,9 @@ std::string CheckWrite(const CliOptions& o, CliOptionSet given) {
     if (!o.site.empty() && given.Overlaps({Slaves, Port, Settings, Slave}))
         return "write to a site takes the ports and addresses from the site file, not --port, "
                "--settings, --slave or --slaves";
+    if (!o.site.empty() && given.Has(Rs485))
+        return "write to a site takes each port's RS-485 direction from the site file, not "
+               "--rs485";
     if (given.Has(Slaves) && given.Has(Slave))
         return "write takes --slave N or --slaves RANGE, not both";
     if (given.Has(Slaves))
@@ -95,9 +98,10 @@ const std::vector<CliCommandRow>& CliCommands() {
         {
             .command = CliCommand::Read,
             .name = "read",
-            .options = {Port, Settings, Slave, Timeout, Output},
+            .options = {Port, Settings, Slave, Timeout, Output, Rs485},
             .usage =
-                R"(  read [--port PORT] [--settings S] [--slave N] [--timeout MS] [-v] [-q] -o FILE.dat
+                R"(  read [--port PORT] [--settings S] [--slave N] [--rs485 MODE] [--timeout MS] [-v] [-q]
+        -o FILE.dat
                         read the panel's settings and save them as a settings file; the old
                         file is replaced only once the new one is complete
 )",
@@ -107,16 +111,17 @@ const std::vector<CliCommandRow>& CliCommands() {
         {
             .command = CliCommand::Write,
             .name = "write",
-            .options = {Port, Settings, Slave, Slaves, Timeout, Input, Verify},
+            .options = {Port, Settings, Slave, Slaves, Timeout, Input, Verify, Rs485},
             .arguments = 1,
             .siteArgument = true,
             .usage =
-                R"(  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--timeout MS] [--verify]
-        [-v] [-q]
+                R"(  write -i FILE.dat [--port PORT] [--settings S] [--slave N] [--rs485 MODE] [--timeout MS]
+        [--verify] [-v] [-q]
                         write a settings file to the panel
 )",
             .laterUsage =
-                R"(  write -i FILE.dat --slaves RANGE [--port PORT] [--settings S] [--verify] [-q]
+                R"(  write -i FILE.dat --slaves RANGE [--port PORT] [--settings S] [--rs485 MODE] [--verify]
+        [-q]
   write -i FILE.dat SITE [--verify] [--timeout MS] [-q]
                         write one settings file to many panels in turn, one result line each
 )",
@@ -163,13 +168,14 @@ const std::vector<CliCommandRow>& CliCommands() {
         {
             .command = CliCommand::Scan,
             .name = "scan",
-            .options = {Port, Settings, Slave, Slaves, Timeout, Sweep, Format},
+            .options = {Port, Settings, Slave, Slaves, Timeout, Sweep, Format, Rs485},
             .usage =
-                R"(  scan [--port PORT] [--settings S] [--slaves RANGE] [--format text|json] [-v] [-q]
+                R"(  scan [--port PORT] [--settings S] [--slaves RANGE] [--rs485 MODE] [--format text|json]
+        [-v] [-q]
                         ask every address of RANGE (default 1-247) once for its device
                         information and list the panels that answer: address, description,
                         firmware version, number of windows; the time it takes comes first
-  scan --sweep --slave N [--port PORT] [--format text|json] [-v] [-q]
+  scan --sweep --slave N [--port PORT] [--rs485 MODE] [--format text|json] [-v] [-q]
                         try the baud rates and parities of the window's communication settings
                         at address N and print the settings the panel answers at
 )",
@@ -185,7 +191,10 @@ const std::vector<CliCommandRow>& CliCommands() {
             .siteArgument = true,
             .refusals = {{{Port, Settings, Slave, Slaves},
                           "the site file gives the ports, settings and addresses; backup takes "
-                          "no --port, --settings, --slave or --slaves"}},
+                          "no --port, --settings, --slave or --slaves"},
+                         {{Rs485},
+                          "the site file gives each port's RS-485 direction; backup takes no "
+                          "--rs485"}},
             .usage = R"(  backup SITE -o DIR [--timeout MS] [--jobs N] [-v] [-q]
                         read every panel the site file lists and save each as DIR/NAME.dat,
                         with DIR/summary.json; the buses side by side, the panels of one bus
@@ -203,7 +212,10 @@ const std::vector<CliCommandRow>& CliCommands() {
             .siteArgument = true,
             .refusals = {{{Port, Settings, Slave, Slaves},
                           "the site file gives the ports, settings and addresses; drift takes "
-                          "no --port, --settings, --slave or --slaves"}},
+                          "no --port, --settings, --slave or --slaves"},
+                         {{Rs485},
+                          "the site file gives each port's RS-485 direction; drift takes no "
+                          "--rs485"}},
             .usage =
                 R"(  drift SITE --against DIR [--format text|json] [--timeout MS] [--jobs N] [-v]
         [-q]

@@ -28,6 +28,7 @@ enum class CliOption : unsigned {
     Unmap,
     Against,
     Jobs,
+    Rs485,
 };
 
 class CliOptionSet {

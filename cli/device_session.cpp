@@ -1,6 +1,7 @@
 #include "cli/device_session.h"
 
 #include "cli/port_doctor.h"
+#include "cli/progress_line.h"
 #include "link/answer_check.h"
 #include "link/engine_link.h"
 #include "link/mapped_port.h"
@@ -75,6 +76,7 @@ public:
         port_.SetCommPort(setup.commPort);
         port_.SetDevice(setup.path);
         port_.SetSettings(setup.settings);
+        port_.SetRs485(setup.rs485, QStringLiteral("--rs485"));
 
         link_ = EngineLink(engine_);
         if (setup_.verbose) {
@@ -84,7 +86,7 @@ public:
         } else if (setup_.progress) {
             link_.SendFrame = [this, send = link_.SendFrame](const Bytes& request) {
                 ++exchanges_;
-                Line("\r" + progressText_ + " (request " + std::to_string(exchanges_) + ")\x1b[K");
+                ShowProgressLine(progressText_ + " (request " + std::to_string(exchanges_) + ")");
                 send(request);
             };
         }
@@ -98,7 +100,7 @@ public:
 
     ~Session() {
         if (exchanges_ > 0)
-            Line("\r\x1b[K");
+            ShowProgressLine("");
         engine_.Trace.Unsubscribe(listener_);
         port_.SetPortOpen(false);
     }
@@ -201,6 +203,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
     port.SetCommPort(setup.commPort);
     port.SetDevice(setup.path);
     port.SetSettings(setup.settings);
+    port.SetRs485(setup.rs485, QStringLiteral("--rs485"));
     port.KeepEarlierAnswers(true);
     if (CommResult failed = port.SetPortOpen(true))
         return {false,

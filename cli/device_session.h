@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/annunciator_io.h"
+#include "link/rs485_mode.h"
 #include "model/settings_model.h"
 
 #include <QString>
@@ -23,10 +24,11 @@ struct DeviceSetup {
     QString path;
     QString settings; // "19200,e,8,1"
     int slave = 0;
-    int networkAllowance = 0; // ms added to the first wait over a network port
-    int lineAllowance = 0;    // ms added to the first wait on a serial line (read, write)
-    bool verbose = false;     // every frame in hexadecimal with its time, on standard error
-    std::string traceName;    // put before each frame's line, where several panels are read
+    std::optional<Rs485Mode> rs485; // RTS around each frame; none: the port map's for COMn
+    int networkAllowance = 0;       // ms added to the first wait over a network port
+    int lineAllowance = 0;          // ms added to the first wait on a serial line (read, write)
+    bool verbose = false;           // every frame in hexadecimal with its time, on standard error
+    std::string traceName;          // put before each frame's line, where several panels are read
     bool progress = false;
 };
 

@@ -3,6 +3,7 @@
 #include "cli/command_support.h"
 #include "cli/device_session.h"
 #include "cli/fast_scan.h"
+#include "cli/progress_line.h"
 #include "cli/scan_report.h"
 #include "cli/slave_range.h"
 #include "link/answer_check.h"
@@ -22,7 +23,7 @@ namespace {
 // One line of progress, rewritten in place; only on a terminal, so logs stay clean.
 void Progress(bool shown, const std::string& text) {
     if (shown)
-        std::cerr << "\r" << text << "\x1b[K" << std::flush;
+        ShowProgressLine(text);
 }
 
 // Whether a command shows its own progress line; the session's own line is turned off.

@@ -2,6 +2,7 @@
 
 #include "cli/command_support.h"
 #include "cli/device_session.h"
+#include "cli/progress_line.h"
 #include "cli/run_guard.h"
 #include "cli/scan_report.h"
 #include "cli/site_run.h"
@@ -46,7 +47,7 @@ bool OnTerminal(const CliOptions& o) {
 
 void Progress(bool shown, const std::string& text) {
     if (shown)
-        std::cerr << "\r" << text << "\x1b[K" << std::flush;
+        ShowProgressLine(text);
 }
 
 // The site's panels with their devices; empty, with the message given, when the site file

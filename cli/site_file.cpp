@@ -1,8 +1,10 @@
 #include "cli/site_file.h"
 
+#include "cli/cli_options.h"
 #include "cli/scan_report.h"
 #include "cli/whole_number.h"
 #include "link/line_settings.h"
+#include "link/mapped_port.h"
 #include "link/network_address.h"
 #include "link/serial_port.h"
 #include "link/slave_address.h"
@@ -143,6 +145,18 @@ std::string Check(const SitePanel& p) {
     return {};
 }
 
+// The RS-485 direction of a panel as written; empty when it is good (an empty word leaves it
+// to the port map).
+std::string TakeRs485(const std::string& word, SitePanel& p) {
+    if (word.empty())
+        return {};
+    const std::optional<Rs485Mode> mode = ParseRs485Mode(word);
+    if (!mode)
+        return p.name + ": rs485 must be " + kRs485ModeWords + ", not \"" + word + "\"";
+    p.rs485 = mode;
+    return {};
+}
+
 SiteLoad ParseCsv(const std::vector<std::string>& lines) {
     SiteLoad out;
     bool first = true;
@@ -159,18 +173,21 @@ SiteLoad ParseCsv(const std::vector<std::string>& lines) {
             if (head == "name")
                 continue;
         }
-        if (f.size() == 7) { // the settings unquoted, as four fields
+        if (f.size() == 7 || f.size() == 8) { // the settings unquoted, as four fields
             f[2] = f[2] + "," + f[3] + "," + f[4] + "," + f[5];
             f.erase(f.begin() + 3, f.begin() + 6);
         }
-        if (f.size() != 4) {
+        if (f.size() != 4 && f.size() != 5) {
             out.error = Where(n) + "needs name,port,settings,slave (the settings in quotes: "
                                    "\"19200,e,8,1\")";
             return out;
         }
         const std::optional<int> slave = WholeNumber(f[3]);
         SitePanel p{f[0], f[1], f[2], slave.value_or(-1), n};
-        if (std::string why = Check(p); !why.empty()) {
+        std::string why = Check(p);
+        if (why.empty() && f.size() == 5)
+            why = TakeRs485(f[4], p);
+        if (!why.empty()) {
             out.error = Where(n) + why;
             return out;
         }
@@ -210,7 +227,11 @@ SiteLoad ParseJson(const std::vector<std::string>& lines) {
         }
         SitePanel p{o["name"].toString().toStdString(), o["port"].toString().toStdString(),
                     o["settings"].toString().toStdString(), slave.toInt(), 0};
-        if (std::string why = Check(p); !why.empty()) {
+        std::string why = Check(p);
+        if (why.empty() && !o["rs485"].isUndefined())
+            why = o["rs485"].isString() ? TakeRs485(o["rs485"].toString().toStdString(), p)
+                                        : p.name + ": rs485 must be " + kRs485ModeWords;
+        if (!why.empty()) {
             out.error = which + why;
             return out;
         }
@@ -248,6 +269,14 @@ SiteLoad ParseSite(const std::string& file) {
     if (!out.error.empty())
         out.panels.clear();
     return out;
+}
+
+Rs485Mode SitePanelRs485(const SitePanel& p) {
+    if (p.rs485)
+        return *p.rs485;
+    if (const std::optional<int> n = ComPortNumber(p.port))
+        return MappedRs485(*n);
+    return Rs485Mode::Off;
 }
 
 SiteLoad LoadSite(const std::string& path) {

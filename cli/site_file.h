@@ -2,6 +2,9 @@
 // its slave address, as a small CSV or JSON file that may carry comment lines.
 #pragma once
 
+#include "link/rs485_mode.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@ struct SitePanel {
     std::string settings; // "19200,e,8,1"; empty: the window's preferences
     int slave = 0;
     int line = 0; // where it stands in the file, for messages
+    // The RS-485 direction of its port; none: as the port map says for COMn, else off.
+    std::optional<Rs485Mode> rs485 = std::nullopt;
 };
 
 struct SiteLoad {
@@ -21,10 +26,15 @@ struct SiteLoad {
 };
 
 // CSV: one panel a line, "name,port,settings,slave", the settings quoted ("19200,e,8,1") or as
-// four fields of their own; a first line of column names is skipped. JSON: an array of objects
-// {"name", "port", "settings", "slave"}, or an object whose "panels" is that array. In both, a
-// line whose first character other than blanks is # or // is a comment.
+// four fields of their own, and optionally a fifth field, the RS-485 direction (off, rts-high,
+// rts-low); a first line of column names is skipped. JSON: an array of objects {"name", "port",
+// "settings", "slave"} with an optional "rs485", or an object whose "panels" is that array. In
+// both, a line whose first character other than blanks is # or // is a comment.
 SiteLoad ParseSite(const std::string& text);
+
+// The RS-485 direction a panel's port is driven with: its own, else the port map's for COMn,
+// else off.
+Rs485Mode SitePanelRs485(const SitePanel& p);
 
 // Reads and parses the file; the error names the file and, where it can, the line.
 SiteLoad LoadSite(const std::string& path);

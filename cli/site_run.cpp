@@ -61,6 +61,7 @@ std::vector<SiteDevice> SiteDevices(const std::vector<SitePanel>& panels,
         d.setup.settings =
             QString::fromStdString(p.settings.empty() ? defaultSettings : p.settings);
         d.setup.slave = p.slave;
+        d.setup.rs485 = SitePanelRs485(p);
         d.setup.networkAllowance = networkAllowance;
         const std::vector<QString> names = BusNames(d.setup.path);
         for (const QString& name : names)

@@ -2,6 +2,28 @@
 
 namespace pelmora {
 
+namespace {
+
+std::function<Rs485Mode(int)>& Rs485Resolver() {
+    static std::function<Rs485Mode(int)> resolver;
+    return resolver;
+}
+
+} // namespace
+
+void SetRs485Resolver(std::function<Rs485Mode(int)> resolver) {
+    Rs485Resolver() = std::move(resolver);
+}
+
+Rs485Mode MappedRs485(int commPort) {
+    return Rs485Resolver() ? Rs485Resolver()(commPort) : Rs485Mode::Off;
+}
+
+void MappedPort::SetRs485(std::optional<Rs485Mode> mode, const QString& setting) {
+    rs485_ = mode;
+    rs485Setting_ = setting;
+}
+
 MappedPort::~MappedPort() {
     if (network_)
         network_->SetByteReceived({});
@@ -49,6 +71,12 @@ CommResult MappedPort::SetPortOpen(bool open) {
         device_.isEmpty() ? PortPath(serial_.CommPort()).value_or(QString()) : device_;
     if (!IsNetworkPortText(mapped.toStdString())) {
         network_.reset();
+        const int n = serial_.CommPort();
+        if (rs485_)
+            serial_.SetRs485(*rs485_, rs485Setting_);
+        else
+            serial_.SetRs485(MappedRs485(n),
+                             QStringLiteral("the RS-485 direction of COM%1").arg(n));
         return serial_.SetPortOpen(true);
     }
     std::string why;

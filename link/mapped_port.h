@@ -6,9 +6,16 @@
 #include "link/network_port.h"
 #include "link/serial_port.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelmora {
+
+// The RS-485 direction mode the port map gives a port number (the window's choice per port);
+// off for every port while there is none.
+void SetRs485Resolver(std::function<Rs485Mode(int commPort)> resolver);
+Rs485Mode MappedRs485(int commPort);
 
 class MappedPort : public LinkPort {
 public:
@@ -49,6 +56,10 @@ public:
     // first wait (ms); 0 unless set.
     void SetLineAllowance(int ms) { lineAllowance_ = ms; }
 
+    // The RS-485 direction mode of the serial line from the next open on, named `setting` in
+    // messages; none: the port map's for the port number.
+    void SetRs485(std::optional<Rs485Mode> mode, const QString& setting = {});
+
     // Modbus TCP passes on answers to earlier requests too (see NetworkPort).
     void KeepEarlierAnswers(bool keep) { keepEarlier_ = keep; }
 
@@ -61,6 +72,8 @@ private:
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
     std::function<void(std::uint8_t)> byteReceived_;
     bool keepEarlier_ = false;
+    std::optional<Rs485Mode> rs485_;
+    QString rs485Setting_;
     int networkAllowance_ = kDefaultNetworkAllowance;
     int lineAllowance_ = 0;
 };

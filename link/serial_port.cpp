@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -70,9 +72,82 @@ void RequestLowLatency([[maybe_unused]] QSerialPort& port) {
 #endif
 }
 
+// RTS and the kernel's RS-485 mode on the open device's descriptor. A pseudo-terminal has no
+// modem lines: every call here fails on one.
+class DescriptorLines : public SteadyClockLines {
+public:
+    explicit DescriptorLines(QSerialPort& port) : port_(port) {}
+
+    QString SetRts(bool high) override {
+        const int bit = TIOCM_RTS;
+        if (::ioctl(Fd(), high ? TIOCMBIS : TIOCMBIC, &bit) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+
+    bool StartDriverSwitching([[maybe_unused]] Rs485Mode mode) override {
+#ifdef Q_OS_LINUX
+        serial_rs485 before{};
+        if (::ioctl(Fd(), TIOCGRS485, &before) != 0)
+            return false;
+        const unsigned polarity =
+            Rs485SendLevel(mode) ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
+        serial_rs485 wanted = before;
+        wanted.flags &= ~static_cast<unsigned>(SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND |
+                                               SER_RS485_RX_DURING_TX);
+        wanted.flags |= SER_RS485_ENABLED | polarity;
+        wanted.delay_rts_before_send = 0;
+        wanted.delay_rts_after_send = 0;
+        if (::ioctl(Fd(), TIOCSRS485, &wanted) != 0)
+            return false;
+        // Some drivers take the call and keep what they can do: read back what holds.
+        serial_rs485 now{};
+        const unsigned both = SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND;
+        if (::ioctl(Fd(), TIOCGRS485, &now) != 0 || (now.flags & SER_RS485_ENABLED) == 0 ||
+            (now.flags & both) != polarity) {
+            (void)::ioctl(Fd(), TIOCSRS485, &before);
+            return false;
+        }
+        saved_ = before;
+        switched_ = true;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    void StopDriverSwitching() override {
+#ifdef Q_OS_LINUX
+        if (switched_)
+            (void)::ioctl(Fd(), TIOCSRS485, &saved_);
+        switched_ = false;
+#endif
+    }
+
+    void WaitSent() override {
+        // What the toolkit still holds goes to the driver first, then the driver's to the wire.
+        if (port_.bytesToWrite() > 0)
+            (void)port_.waitForBytesWritten(1000);
+        (void)::tcdrain(Fd());
+    }
+
+private:
+    int Fd() const {
+        return static_cast<int>(port_.handle());
+    }
+
+    QSerialPort& port_;
+#ifdef Q_OS_LINUX
+    serial_rs485 saved_{};
+    bool switched_ = false;
+#endif
+};
+
 } // namespace
 
-SerialPort::SerialPort() : port_(std::make_unique<QSerialPort>()) {
+SerialPort::SerialPort()
+    : port_(std::make_unique<QSerialPort>()), lines_(std::make_unique<DescriptorLines>(*port_)),
+      rs485_(std::make_unique<Rs485Control>(*lines_, rtsTimer_)) {
     port_->setObjectName(QStringLiteral("MSComm1"));
     QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { OnReadyRead(); });
     QObject::connect(port_.get(), &QSerialPort::errorOccurred,
@@ -149,12 +224,18 @@ CommResult SerialPort::Open() {
         Close();
         return Error(failed->Number, QStringLiteral("%1: %2").arg(where, failed->Description));
     }
+    if (CommResult failed = BeginRs485(*path)) {
+        Close();
+        return failed;
+    }
     return std::nullopt;
 }
 
 void SerialPort::Close() {
-    if (port_->isOpen())
+    if (port_->isOpen()) {
+        rs485_->End();
         port_->close();
+    }
     port_->clearError();
     input_.clear();
     unannounced_ = 0;
@@ -170,8 +251,10 @@ CommResult SerialPort::Apply() {
         port_->setStopBits(settings_.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
         ok;
     ok = port_->setFlowControl(FlowOf(handshaking_)) && ok;
-    // Lines a pseudo-terminal lacks are of no concern to the link.
-    if (!port_->setRequestToSend(rtsEnable_) && !pty && handshaking_ < 2)
+    // Lines a pseudo-terminal lacks are of no concern to the link; with a direction mode, RTS
+    // is the mode's.
+    if (rs485Mode_ == Rs485Mode::Off && !port_->setRequestToSend(rtsEnable_) && !pty &&
+        handshaking_ < 2)
         ok = false;
     if (ok) {
         port_->clearError();
@@ -197,16 +280,18 @@ bool SerialPort::OnPseudoTerminal() const {
 bool SerialPort::Output(const Bytes& frame) {
     if (!PortOpen())
         return false;
-    const auto size = static_cast<qint64>(frame.size());
-    if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
-        return false;
-    port_->flush(); // hand it to the driver now rather than on the next turn of the loop
-    return true;
+    return rs485_->Send(frame.size(), [&] {
+        const auto size = static_cast<qint64>(frame.size());
+        if (port_->write(reinterpret_cast<const char*>(frame.data()), size) != size)
+            return false;
+        port_->flush(); // hand it to the driver now rather than on the next turn of the loop
+        return true;
+    });
 }
 
 void SerialPort::SetRTSEnable(bool on) {
     rtsEnable_ = on;
-    if (PortOpen())
+    if (PortOpen() && rs485_->Mode() == Rs485Mode::Off)
         (void)port_->setRequestToSend(on);
 }
 

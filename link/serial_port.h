@@ -4,6 +4,8 @@
 #pragma once
 
 #include "link/line_settings.h"
+#include "link/rs485_control.h"
+#include "link/rs485_mode.h"
 #include "link/transaction_engine.h"
 
 #include <QString>
@@ -67,6 +69,15 @@ public:
     int Handshaking() const { return handshaking_; }
     CommResult SetHandshaking(int mode) override;
 
+    // The RS-485 direction mode, applied by the next open; `setting` names it in the message
+    // when the device cannot drive RTS ("--rs485"). With a mode other than off the mode owns
+    // RTS: RTSEnable is kept for later and RTS/CTS handshaking is refused.
+    void SetRs485(Rs485Mode mode, const QString& setting);
+    Rs485Mode Rs485() const { return rs485Mode_; }
+    // The modem lines the direction control drives instead of the device's own (for tests of
+    // the port over a device without them); only while closed.
+    void SetModemLines(std::unique_ptr<ModemLines> lines);
+
     // The engine's view: one call per received byte, through `OnPortEvent`; sets
     // `ReceiveThreshold` and `InputChunk` to 1.
     void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
@@ -84,6 +95,9 @@ private:
     std::optional<QString> DeviceToOpen() const;
     // How messages name the port: "COM1 (/dev/ttyUSB0)", or the device alone when given.
     QString Where(const QString& device) const;
+    // After the line is set up: the direction control; the error names the device.
+    CommResult BeginRs485(const QString& path);
+    bool SendFrame(const Bytes& frame);
 
 #ifdef _WIN32
     // The Win32 side: the device handle, its overlapped reads and writes and their events.
@@ -97,6 +111,12 @@ private:
 #else
     std::unique_ptr<QSerialPort> port_;
 #endif
+    // The modem lines of the open device and the direction control over them.
+    std::unique_ptr<ModemLines> lines_;
+    PreciseTimer rtsTimer_;
+    std::unique_ptr<Rs485Control> rs485_;
+    Rs485Mode rs485Mode_ = Rs485Mode::Off;
+    QString rs485Setting_;
     int commPort_ = 1;
     QString device_;
     LineSettings settings_;

@@ -86,7 +86,35 @@ CommResult SerialPort::SetSettings(const QString& text) {
             (void)Apply();
             return failed;
         }
+        rs485_->SetLine(settings_);
     }
+    return std::nullopt;
+}
+
+void SerialPort::SetRs485(Rs485Mode mode, const QString& setting) {
+    rs485Mode_ = mode;
+    rs485Setting_ = setting;
+}
+
+void SerialPort::SetModemLines(std::unique_ptr<ModemLines> lines) {
+    if (PortOpen() || !lines)
+        return;
+    rs485_.reset();
+    lines_ = std::move(lines);
+    rs485_ = std::make_unique<Rs485Control>(*lines_, rtsTimer_);
+}
+
+CommResult SerialPort::BeginRs485(const QString& path) {
+    if (rs485Mode_ == Rs485Mode::Off) {
+        (void)rs485_->Begin(Rs485Mode::Off, settings_);
+        return std::nullopt;
+    }
+    const QString what = QStringLiteral("%1 cannot drive RTS for %2 %3: ")
+                             .arg(path, rs485Setting_, QLatin1String(Rs485ModeWord(rs485Mode_)));
+    if (handshaking_ >= 2)
+        return Error(kErrPortOpenFailed, what + QStringLiteral("RTS/CTS handshaking uses it"));
+    if (std::optional<QString> why = rs485_->Begin(rs485Mode_, settings_))
+        return Error(kErrPortOpenFailed, what + *why);
     return std::nullopt;
 }
 
@@ -110,7 +138,7 @@ Bytes SerialPort::Input() {
 }
 
 CommResult SerialPort::SetHandshaking(int mode) {
-    if (mode < 0 || mode > 3)
+    if (mode < 0 || mode > 3 || (mode >= 2 && rs485_->Mode() != Rs485Mode::Off))
         return InvalidValue();
     handshaking_ = mode;
     if (PortOpen())

@@ -105,7 +105,68 @@ struct SerialPort::Win32Line {
     static bool Ended(const OVERLAPPED& op) { return WaitForSingleObject(op.hEvent, 0) == 0; }
 };
 
-SerialPort::SerialPort() : line_(std::make_unique<Win32Line>()) {}
+namespace {
+
+// RTS and the driver's RTS toggle on the open device. The toggle (RTS high while sending) is
+// the only polarity Windows offers; drivers that lack it refuse it in SetCommState.
+class HandleLines : public SteadyClockLines {
+public:
+    explicit HandleLines(const HANDLE& handle) : handle_(handle) {}
+
+    QString SetRts(bool high) override {
+        if (!EscapeCommFunction(handle_, high ? SETRTS : CLRRTS))
+            return SystemText(GetLastError());
+        return {};
+    }
+
+    bool StartDriverSwitching(Rs485Mode mode) override {
+        if (!Rs485SendLevel(mode))
+            return false;
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(handle_, &dcb))
+            return false;
+        const DWORD before = dcb.fRtsControl;
+        dcb.fRtsControl = RTS_CONTROL_TOGGLE;
+        if (!SetCommState(handle_, &dcb))
+            return false;
+        DCB now{};
+        now.DCBlength = sizeof now;
+        if (!GetCommState(handle_, &now) || now.fRtsControl != RTS_CONTROL_TOGGLE) {
+            dcb.fRtsControl = before;
+            (void)SetCommState(handle_, &dcb);
+            return false;
+        }
+        before_ = before;
+        switched_ = true;
+        return true;
+    }
+
+    // Some drivers keep their state from one opening to the next: the RTS control goes back.
+    void StopDriverSwitching() override {
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        if (switched_ && GetCommState(handle_, &dcb)) {
+            dcb.fRtsControl = before_;
+            (void)SetCommState(handle_, &dcb);
+        }
+        switched_ = false;
+    }
+
+    // Returns once the transmit queue is empty.
+    void WaitSent() override { (void)FlushFileBuffers(handle_); }
+
+private:
+    const HANDLE& handle_;
+    DWORD before_ = RTS_CONTROL_DISABLE;
+    bool switched_ = false;
+};
+
+} // namespace
+
+SerialPort::SerialPort()
+    : line_(std::make_unique<Win32Line>()), lines_(std::make_unique<HandleLines>(line_->handle)),
+      rs485_(std::make_unique<Rs485Control>(*lines_, rtsTimer_)) {}
 
 SerialPort::~SerialPort() {
     OnPortEvent = nullptr;
@@ -165,6 +226,10 @@ CommResult SerialPort::Open() {
         Close();
         return Error(failed->Number, QStringLiteral("%1: %2").arg(where, failed->Description));
     }
+    if (CommResult failed = BeginRs485(*path)) {
+        Close();
+        return failed;
+    }
     line_->readDone = std::make_unique<QWinEventNotifier>(line_->readOp.hEvent);
     QObject::connect(line_->readDone.get(), &QWinEventNotifier::activated,
                      [this](HANDLE) { OnReadDone(); });
@@ -178,6 +243,7 @@ CommResult SerialPort::Open() {
 void SerialPort::Close() {
     Win32Line& line = *line_;
     if (line.IsOpen()) {
+        rs485_->End();
         // Operations under way end with "aborted" once cancelled; the buffers they write into
         // must outlive them, so each is waited for here (it ends at once).
         CancelIoEx(line.handle, nullptr);
@@ -231,6 +297,12 @@ CommResult SerialPort::Apply() {
     dcb.fRtsControl = rtsCts       ? RTS_CONTROL_HANDSHAKE
                       : rtsEnable_ ? RTS_CONTROL_ENABLE
                                    : RTS_CONTROL_DISABLE;
+    // With a direction mode RTS is the mode's: the driver's toggle, or the level between
+    // frames.
+    if (rs485Mode_ != Rs485Mode::Off)
+        dcb.fRtsControl = rs485_->DriverSwitches()     ? RTS_CONTROL_TOGGLE
+                          : Rs485SendLevel(rs485Mode_) ? RTS_CONTROL_DISABLE
+                                                       : RTS_CONTROL_ENABLE;
     if (!SetCommState(h, &dcb))
         return Error(kErrPortOpenFailed, SystemText(GetLastError()));
     // No time limits: a read ends when its bytes are there, a write when its bytes are sent.
@@ -322,14 +394,16 @@ bool SerialPort::Output(const Bytes& frame) {
     Win32Line& line = *line_;
     if (!line.IsOpen())
         return false;
-    line.queued.append(reinterpret_cast<const char*>(frame.data()),
-                       static_cast<qsizetype>(frame.size()));
-    return line.writing || StartWrite();
+    return rs485_->Send(frame.size(), [&] {
+        line.queued.append(reinterpret_cast<const char*>(frame.data()),
+                           static_cast<qsizetype>(frame.size()));
+        return line.writing || StartWrite();
+    });
 }
 
 void SerialPort::SetRTSEnable(bool on) {
     rtsEnable_ = on;
-    if (PortOpen() && handshaking_ < 2)
+    if (PortOpen() && handshaking_ < 2 && rs485_->Mode() == Rs485Mode::Off)
         (void)EscapeCommFunction(line_->handle, on ? SETRTS : CLRRTS);
 }
 

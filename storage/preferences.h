@@ -3,6 +3,7 @@
 // this run ended normally.
 #pragma once
 
+#include "link/rs485_mode.h"
 #include "model/settings_model.h"
 
 #include <optional>
@@ -48,6 +49,14 @@ std::optional<std::string> ReadPortMapping(int comNo);
 // Stores what each port stands for in one step; an empty path unmaps the port (it stands for
 // its default device again). Port numbers outside 1 to 8 are skipped.
 void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings);
+
+// The RS-485 direction chosen for port COMn (n 1 to 8), kept beside the port map: text values
+// "COM1.RS485" to "COM8.RS485" under the same key, "off", "rts-high" or "rts-low". Off when
+// none is stored or the text is none of those.
+Rs485Mode ReadPortRs485(int comNo);
+// Stores the directions of the ports given in one step. Port numbers outside 1 to 8 are
+// skipped.
+void WritePortRs485(const std::vector<std::pair<int, Rs485Mode>>& modes);
 
 // Why a path cannot be kept in the port map (the store reads at most 254 bytes back, and a
 // line end would not survive; a network port needs a whole address); empty when it can.

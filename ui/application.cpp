@@ -223,6 +223,7 @@ Application::Application() {
             return QString::fromStdString(*path);
         return std::nullopt;
     });
+    SetRs485Resolver([](int commPort) { return ReadPortRs485(commPort); });
 }
 
 Application::~Application() {
@@ -230,6 +231,7 @@ Application::~Application() {
     Engine.Trace.Unsubscribe(TraceListener);
     Form.reset();
     SetPortPathResolver(nullptr);
+    SetRs485Resolver(nullptr);
 }
 
 bool StartApplication(Application& app) {

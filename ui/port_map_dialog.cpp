@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +39,8 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(
         QCoreApplication::translate("PortMap", "The device each port number stands for. Leave a "
-                                               "port empty for its default device."),
+                                               "port empty for its default device. RS-485: for "
+                                               "adapters that need RTS to switch to sending."),
         this);
     note->setWordWrap(true);
     layout->addWidget(note);
@@ -61,9 +63,26 @@ PortMapDialog::PortMapDialog(const SystemPortLister& systemPorts, QWidget* paren
         combo->setEditText(QString::fromStdString(ReadPortMapping(n).value_or(std::string())));
         ComboDevice[static_cast<std::size_t>(n)] = combo;
         shown_[static_cast<std::size_t>(n)] = Value(n);
+        auto* rs485 = new QComboBox(this);
+        rs485->setObjectName(QStringLiteral("ComboRs485(%1)").arg(n));
+        rs485->setAccessibleName(
+            QCoreApplication::translate("PortMap", "COM%1 RS-485 direction").arg(n));
+        rs485->addItem(QCoreApplication::translate("PortMap", "RS-485: adapter switches"),
+                       QLatin1String(Rs485ModeWord(Rs485Mode::Off)));
+        rs485->addItem(QCoreApplication::translate("PortMap", "RS-485: RTS high to send"),
+                       QLatin1String(Rs485ModeWord(Rs485Mode::RtsHigh)));
+        rs485->addItem(QCoreApplication::translate("PortMap", "RS-485: RTS low to send"),
+                       QLatin1String(Rs485ModeWord(Rs485Mode::RtsLow)));
+        const Rs485Mode stored = ReadPortRs485(n);
+        rs485->setCurrentIndex(rs485->findData(QLatin1String(Rs485ModeWord(stored))));
+        ComboRs485[static_cast<std::size_t>(n)] = rs485;
+        shownRs485_[static_cast<std::size_t>(n)] = stored;
+        auto* row = new QHBoxLayout;
+        row->addWidget(combo, 1);
+        row->addWidget(rs485);
         auto* label = new QLabel(QStringLiteral("COM&%1").arg(n), this);
         label->setBuddy(combo);
-        form->addRow(label, combo);
+        form->addRow(label, row);
     }
 
     auto* buttons = new QDialogButtonBox(this);
@@ -88,6 +107,11 @@ QString PortMapDialog::Value(int comNo) const {
     return text;
 }
 
+Rs485Mode PortMapDialog::Rs485(int comNo) const {
+    const QString word = ComboRs485[static_cast<std::size_t>(comNo)]->currentData().toString();
+    return ParseRs485Mode(word.toStdString()).value_or(Rs485Mode::Off);
+}
+
 void PortMapDialog::Ok() {
     // Only the entries changed here: a port mapped meanwhile elsewhere (pelmora-cli ports --map)
     // keeps its device.
@@ -104,8 +128,14 @@ void PortMapDialog::Ok() {
         }
         map.emplace_back(n, value);
     }
+    std::vector<std::pair<int, Rs485Mode>> rs485;
+    for (int n = 1; n <= 8; ++n)
+        if (Rs485(n) != shownRs485_[static_cast<std::size_t>(n)])
+            rs485.emplace_back(n, Rs485(n));
     if (!map.empty())
         WritePortMappings(map);
+    if (!rs485.empty())
+        WritePortRs485(rs485);
     accept();
 }
 

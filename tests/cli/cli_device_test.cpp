@@ -32,8 +32,9 @@ private slots:
 
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("panel.dat"));
+        // off: RTS is left alone, so a pseudo-terminal does as well as any port.
         const Run read = RunCli({"read", "--port", sim.Link(), "--slave=3", "--settings",
-                                 "9600,e,8,1", "-o", file, "--verbose"});
+                                 "9600,e,8,1", "-o", file, "--verbose", "--rs485", "off"});
         QCOMPARE(read.status, 0);
         QCOMPARE(read.out, QString());
         QVERIFY2(read.err.endsWith(QStringLiteral("\nReading OK\n")), qPrintable(read.err));
@@ -298,6 +299,13 @@ private slots:
         QTest::newRow("no device")
             << QStringList{} << QStringList{"read", "--port", "/dev/null/x", "-o", "OUT"} << 1
             << "cannot open /dev/null/x: not there\n";
+        // A pseudo-terminal has no modem lines to switch an RS-485 adapter with.
+        QTest::newRow("rs485 without RTS")
+            << QStringList{} << read + QStringList{"--rs485", "rts-high"} << 1
+            << " cannot drive RTS for --rs485 rts-high: ";
+        QTest::newRow("rs485 write without RTS")
+            << QStringList{} << write + QStringList{"--rs485=rts-low"} << 1
+            << " cannot drive RTS for --rs485 rts-low: ";
         QTest::newRow("more windows than a file holds")
             << QStringList{"--windows", "65"} << read << 1
             << "pelmora-cli: the panel reports 65 alarm windows; a settings file holds 0 to 64, "

@@ -154,6 +154,24 @@ TEST(CliOptions, SetsEveryFlag) {
     EXPECT_FALSE(o.slave);
     ASSERT_TRUE(ParseCliOptions({"show", "x.dat", "--format=json"}, o, error));
     EXPECT_EQ(o.format, ReportFormat::Json);
+    EXPECT_FALSE(o.rs485);
+}
+
+// --rs485 on each command that opens a port, by its three words only.
+TEST(CliOptions, TakesAnRs485Direction) {
+    const std::pair<std::vector<std::string>, std::optional<Rs485Mode>> cases[] = {
+        {{"read", "-o", "a.dat", "--rs485", "rts-high"}, Rs485Mode::RtsHigh},
+        {{"write", "-i", "a.dat", "--rs485=rts-low"}, Rs485Mode::RtsLow},
+        {{"write", "-i", "a.dat", "--slaves", "1-3", "--rs485", "off"}, Rs485Mode::Off},
+        {{"scan", "--rs485", "rts-high"}, Rs485Mode::RtsHigh},
+        {{"scan", "--sweep", "--slave", "3", "--rs485", "rts-low"}, Rs485Mode::RtsLow},
+    };
+    for (const auto& [args, mode] : cases) {
+        CliOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseCliOptions(args, o, error)) << error;
+        EXPECT_EQ(o.rs485, mode) << args.back();
+    }
 }
 
 // The messages a user sees, one line each.
@@ -168,6 +186,10 @@ TEST(CliOptions, SaysWhatWentWrong) {
         {{"write", "-i", "a.dat", "--verify=1"}, "unexpected value after '--verify'"},
         {{"show", "a.dat", "--format", "xml"},
          "--format needs text, csv, html, json or pdf, not \"xml\""},
+        {{"read", "-o", "a.dat", "--rs485", "RTS-HIGH"},
+         "--rs485 needs off, rts-high or rts-low, not \"RTS-HIGH\""},
+        {{"read", "-o", "a.dat", "--rs485", ""},
+         "--rs485 needs off, rts-high or rts-low, not \"\""},
     };
     for (const auto& [args, message] : cases) {
         CliOptions o;
@@ -206,6 +228,13 @@ TEST(CliOptions, RefusesWhatACommandDoesNotTake) {
          sitePorts + "backup takes no --port, --settings, --slave or --slaves"},
         {{"drift", "site.csv", "--against", "saved", "--slaves", "1-3"},
          sitePorts + "drift takes no --port, --settings, --slave or --slaves"},
+        {{"show", "a.dat", "--rs485", "off"}, "--rs485 goes with read, write and scan only"},
+        {{"backup", "site.csv", "-o", "out", "--rs485", "rts-high"},
+         "the site file gives each port's RS-485 direction; backup takes no --rs485"},
+        {{"drift", "site.csv", "--against", "saved", "--rs485", "off"},
+         "the site file gives each port's RS-485 direction; drift takes no --rs485"},
+        {{"write", "-i", "a.dat", "site.csv", "--rs485", "rts-low"},
+         "write to a site takes each port's RS-485 direction from the site file, not --rs485"},
         {{"drift", "site.csv", "--against", "saved", "--format", "csv"},
          "drift gives text or json only"},
         {{"write", "-i", "a.dat", "site.csv", "--slave", "3"},

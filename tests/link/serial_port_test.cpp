@@ -1,3 +1,4 @@
+#include "link/mapped_port.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "tests/support/pty.h"
@@ -21,6 +22,26 @@ struct PortMap {
             [path](int n) { return n == 1 ? std::optional<QString>(path) : std::nullopt; });
     }
     ~PortMap() { pelmora::SetPortPathResolver(nullptr); }
+};
+
+// Modem lines for a device without them: RTS changes recorded with their times.
+struct RecordingLines : pelmora::SteadyClockLines {
+    struct Change {
+        bool high;
+        std::int64_t atUs;
+    };
+    std::vector<Change> rts;
+    std::function<void()> changed;
+
+    QString SetRts(bool high) override {
+        rts.push_back({high, NowUs()});
+        if (changed)
+            changed();
+        return {};
+    }
+    bool StartDriverSwitching(pelmora::Rs485Mode) override { return false; }
+    void StopDriverSwitching() override {}
+    void WaitSent() override {}
 };
 
 } // namespace
@@ -170,6 +191,102 @@ private slots:
         QCOMPARE(port.Settings(), QStringLiteral("19200,e,8,1"));
         QVERIFY(!port.SetSettings(QStringLiteral("9600,n,8,2")));
         QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,2"));
+    }
+
+    // A pseudo-terminal has no modem lines: a direction mode cannot be kept, the open fails and
+    // says why, and nothing goes out; off opens it as always.
+    void directionModeOnPseudoTerminal_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("rts-high") << static_cast<int>(pelmora::Rs485Mode::RtsHigh);
+        QTest::newRow("rts-low") << static_cast<int>(pelmora::Rs485Mode::RtsLow);
+    }
+    void directionModeOnPseudoTerminal() {
+        QFETCH(int, mode);
+        const auto rs485 = static_cast<pelmora::Rs485Mode>(mode);
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        port.SetRs485(rs485, QStringLiteral("--rs485"));
+        const pelmora::CommResult failed = port.SetPortOpen(true);
+        QVERIFY(failed);
+        QCOMPARE(failed->Number, pelmora::kErrPortOpenFailed);
+        const QString start = pty.Path() + QStringLiteral(" cannot drive RTS for --rs485 ") +
+                              QLatin1String(pelmora::Rs485ModeWord(rs485)) + QStringLiteral(": ");
+        QVERIFY2(failed->Description.startsWith(start), qPrintable(failed->Description));
+        QVERIFY(failed->Description.size() > start.size());
+        QVERIFY(!port.PortOpen());
+        QVERIFY(!port.Output(Bytes{1, 3, 0, 0, 0, 8}));
+        QVERIFY(!pty.WaitForBytes(1, 100));
+
+        port.SetRs485(pelmora::Rs485Mode::Off, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
+        const Bytes frame{1, 3, 0, 0, 0, 8};
+        QVERIFY(port.Output(frame));
+        QVERIFY(pty.WaitForBytes(frame.size()));
+        QCOMPARE(pty.received, frame);
+    }
+
+    // The window's port takes the direction the port map gives its number, and names it.
+    void mappedPortTakesThePortMapsDirection() {
+        Pty pty;
+        PortMap map(pty.Path());
+        pelmora::SetRs485Resolver(
+            [](int n) { return n == 1 ? pelmora::Rs485Mode::RtsHigh : pelmora::Rs485Mode::Off; });
+        pelmora::MappedPort port;
+        const pelmora::CommResult failed = port.SetPortOpen(true);
+        pelmora::SetRs485Resolver(nullptr);
+        QVERIFY(failed);
+        QVERIFY2(failed->Description.startsWith(
+                     pty.Path() + " cannot drive RTS for the RS-485 direction of COM1 rts-high: "),
+                 qPrintable(failed->Description));
+        // Named on the command line, the direction wins over the map's.
+        port.SetRs485(pelmora::Rs485Mode::Off, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
+    }
+
+    // The real port with modem lines of its own: RTS up before each frame reaches the peer,
+    // down once the frame's wire time at 9600 baud has passed, on the event loop's timer.
+    void rtsAroundEachFrameOnTheRealPort() {
+        Pty pty;
+        PortMap map(pty.Path());
+        SerialPort port;
+        auto lines = std::make_unique<RecordingLines>();
+        RecordingLines& rec = *lines;
+        port.SetModemLines(std::move(lines));
+        QVERIFY(!port.SetSettings(QStringLiteral("9600,n,8,1")));
+        port.SetRs485(pelmora::Rs485Mode::RtsHigh, QStringLiteral("--rs485"));
+        QVERIFY(!port.SetPortOpen(true));
+        QCOMPARE(rec.rts.size(), std::size_t{1});
+        QVERIFY(!rec.rts[0].high);
+
+        const Bytes frame = WithCrc(Bytes{1, 3, 0, 0, 0, 8});
+        const std::int64_t wireUs = 8334; // 8 characters of 10 bits
+        for (std::size_t i = 1; i <= 3; ++i) {
+            Waiter dropped;
+            rec.changed = [&] {
+                if (!rec.rts.back().high)
+                    dropped.Done();
+            };
+            const std::int64_t before = rec.NowUs();
+            QVERIFY(port.Output(frame));
+            const std::int64_t handedOver = rec.NowUs();
+            QVERIFY(pty.WaitForBytes(i * frame.size()));
+            QVERIFY(dropped.Wait(5000));
+            rec.changed = nullptr;
+            QCOMPARE(rec.rts.size(), 1 + 2 * i);
+            const auto& up = rec.rts[2 * i - 1];
+            const auto& down = rec.rts[2 * i];
+            QVERIFY(up.high);
+            QVERIFY(up.atUs >= before && up.atUs <= handedOver);
+            QVERIFY2(down.atUs - up.atUs >= wireUs,
+                     qPrintable(QString::number(down.atUs - up.atUs)));
+        }
+        Bytes all;
+        for (int i = 0; i < 3; ++i)
+            all.insert(all.end(), frame.begin(), frame.end());
+        QCOMPARE(pty.received, all);
+        port.SetPortOpen(false);
+        QCOMPARE(rec.rts.size(), std::size_t{7}); // nothing left to drop at the close
     }
 
     void bytesBothWays() {

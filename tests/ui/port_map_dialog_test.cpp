@@ -94,6 +94,29 @@ private slots:
 
     // A port mapped elsewhere while the dialog is open keeps its device: OK stores only what
     // was changed in the dialog.
+    // Each port's RS-485 direction: stored beside the map and shown again; only a changed one
+    // is written, so one chosen meanwhile elsewhere stays.
+    void rs485DirectionIsStoredBesideTheMap() {
+        WritePortRs485({{3, Rs485Mode::RtsLow}});
+        {
+            PortMapDialog dialog(Reported);
+            QCOMPARE(dialog.Rs485(1), Rs485Mode::Off);
+            QCOMPARE(dialog.Rs485(3), Rs485Mode::RtsLow);
+            dialog.ComboRs485[1]->setCurrentIndex(
+                dialog.ComboRs485[1]->findData(QStringLiteral("rts-high")));
+            WritePortRs485({{3, Rs485Mode::Off}});
+            dialog.Ok();
+            QCOMPARE(dialog.result(), int{QDialog::Accepted});
+        }
+        QCOMPARE(ReadPortRs485(1), Rs485Mode::RtsHigh);
+        QCOMPARE(ReadPortRs485(3), Rs485Mode::Off);
+        QCOMPARE(StoredMap(),
+                 QStringList({"-", "/dev/ttyS1", "-", "-", "/dev/ttyUSB9", "-", "-", "-"}));
+        PortMapDialog again(Reported);
+        QCOMPARE(again.Rs485(1), Rs485Mode::RtsHigh);
+        QCOMPARE(again.ComboRs485[1]->currentText(), QStringLiteral("RS-485: RTS high to send"));
+    }
+
     void okKeepsAMappingMadeMeanwhile() {
         PortMapDialog dialog(Reported);
         WritePortMappings({{8, "/dev/ttyS7"}, {5, "/dev/ttyUSB3"}});
