@@ -487,10 +487,6 @@
         <translation>Schnittstellenzuordnung</translation>
     </message>
     <message>
-        <source>The device each port number stands for. Leave a port empty for its default device.</source>
-        <translation>Das Gerät, für das jede Portnummer steht. Einen Port leer lassen, um sein Standardgerät zu verwenden.</translation>
-    </message>
-    <message>
         <source> (default)</source>
         <translation> (Standard)</translation>
     </message>
@@ -501,6 +497,26 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The device each port number stands for. Leave a port empty for its default device. RS-485: for adapters that need RTS to switch to sending.</source>
+        <translation>Das Gerät, für das jede Schnittstellennummer steht. Leer lassen für das Standardgerät. RS-485: für Adapter, die zum Senden RTS brauchen.</translation>
+    </message>
+    <message>
+        <source>COM%1 RS-485 direction</source>
+        <translation>COM%1 RS-485-Richtung</translation>
+    </message>
+    <message>
+        <source>RS-485: adapter switches</source>
+        <translation>RS-485: Adapter schaltet selbst</translation>
+    </message>
+    <message>
+        <source>RS-485: RTS high to send</source>
+        <translation>RS-485: RTS high beim Senden</translation>
+    </message>
+    <message>
+        <source>RS-485: RTS low to send</source>
+        <translation>RS-485: RTS low beim Senden</translation>
     </message>
 </context>
 <context>

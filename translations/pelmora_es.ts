@@ -487,10 +487,6 @@
         <translation>Mapa de puertos</translation>
     </message>
     <message>
-        <source>The device each port number stands for. Leave a port empty for its default device.</source>
-        <translation>El dispositivo que corresponde a cada número de puerto. Deje un puerto vacío para usar su dispositivo predeterminado.</translation>
-    </message>
-    <message>
         <source> (default)</source>
         <translation> (predeterminado)</translation>
     </message>
@@ -501,6 +497,26 @@
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>The device each port number stands for. Leave a port empty for its default device. RS-485: for adapters that need RTS to switch to sending.</source>
+        <translation>El dispositivo que representa cada número de puerto. Deje un puerto vacío para su dispositivo predeterminado. RS-485: para adaptadores que necesitan RTS para pasar a transmitir.</translation>
+    </message>
+    <message>
+        <source>COM%1 RS-485 direction</source>
+        <translation>COM%1 dirección RS-485</translation>
+    </message>
+    <message>
+        <source>RS-485: adapter switches</source>
+        <translation>RS-485: el adaptador conmuta</translation>
+    </message>
+    <message>
+        <source>RS-485: RTS high to send</source>
+        <translation>RS-485: RTS alto al transmitir</translation>
+    </message>
+    <message>
+        <source>RS-485: RTS low to send</source>
+        <translation>RS-485: RTS bajo al transmitir</translation>
     </message>
 </context>
 <context>
