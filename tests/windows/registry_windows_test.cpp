@@ -313,9 +313,7 @@ TEST_F(WindowsRegistry, UserSetComesFirst) {
     WriteRegistryText(kHklm, kPreferencesKey, "CommSettings", "9600,n,8,2");
     WriteRegistryDword(kHklm, kPreferencesKey, "NetworkTimeout", 250);
     WriteRegistryText(kHkcu, kPreferencesKey, "CommSettings", "19200,o,8,1");
-    SettingsModel m;
-    LoadPreferences(m);
-    EXPECT_EQ(m.CommSettings, "19200,o,8,1");
+    EXPECT_EQ(ReadPreference(kPreferencesKey, "CommSettings"), "19200,o,8,1");
     EXPECT_EQ(ReadNetworkTimeout(0), 250);
 
     SetRunStatus(1);

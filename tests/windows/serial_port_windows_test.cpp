@@ -10,7 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QWinEventNotifier>
+#include <QtCore/private/qobject_p.h>
 #include <QtTest>
+
+#include <vector>
 
 using pelmora::SerialPort;
 
@@ -48,6 +53,51 @@ struct PortMap {
             [n, path](int k) { return k == n ? std::optional<QString>(path) : std::nullopt; });
     }
     ~PortMap() { pelmora::SetPortPathResolver(nullptr); }
+};
+
+// Watches the signals of every QWinEventNotifier while it lives, through Qt's signal spy
+// callbacks: a notifier destroyed inside its own signal (Qt then skips the end callback) is
+// left behind in `open` with its pointer gone.
+class NotifierSignals {
+public:
+    NotifierSignals() { qt_register_signal_spy_callbacks(&callbacks_); }
+    ~NotifierSignals() {
+        qt_register_signal_spy_callbacks(nullptr);
+        open.clear();
+    }
+    NotifierSignals(const NotifierSignals&) = delete;
+    NotifierSignals& operator=(const NotifierSignals&) = delete;
+
+    static int DestroyedInside() {
+        int n = 0;
+        for (const Emission& e : open)
+            n += e.alive.isNull() ? 1 : 0;
+        return n;
+    }
+    static inline int begun = 0;
+
+private:
+    struct Emission {
+        QObject* sender;
+        QPointer<QObject> alive;
+    };
+    static inline std::vector<Emission> open;
+
+    static void Begin(QObject* sender, int, void**) {
+        if (qobject_cast<QWinEventNotifier*>(sender) == nullptr)
+            return;
+        ++begun;
+        open.push_back({sender, sender});
+    }
+    static void End(QObject* sender, int) {
+        for (auto e = open.rbegin(); e != open.rend(); ++e) {
+            if (e->sender == sender && !e->alive.isNull()) {
+                open.erase(std::next(e).base());
+                return;
+            }
+        }
+    }
+    QSignalSpyCallbackSet callbacks_{&Begin, nullptr, &End, nullptr};
 };
 
 pelmora::SettingsFileValues StateOfSimulator() {
@@ -178,14 +228,21 @@ private slots:
     }
 
     // The simulator stops in the middle of an answer, as when the cable is pulled: the read
-    // ends with its error, in the time its tries take, and does not hang.
+    // ends with its error, in the time its tries take, and does not hang. The device that went
+    // away closes the port, but not from inside the signal of the notifier that reported it,
+    // which the close destroys.
     void pulledCable() {
+        NotifierSignals watch;
         Rig rig(com_, QStringLiteral("19200,e,8,1"));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!pelmora::ReadSettingsCommand(rig.model, rig.link, rig.hooks));
         QCOMPARE(rig.status, std::string(pelmora::kReadingError));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.port.PortOpen());
+        QVERIFY(NotifierSignals::begun > 0);
+        QCOMPARE(NotifierSignals::DestroyedInside(), 0);
     }
 };
 
