@@ -265,9 +265,11 @@ bool SerialPort::TakeRead() {
         // the port as closed. This may run inside the read notifier's own signal, which must not
         // destroy it, so the port closes once the event loop is back; a close or an open before
         // that takes the notifier, and the call queued on it, away.
-        if (GetLastError() != ERROR_OPERATION_ABORTED && line.readDone)
+        if (GetLastError() != ERROR_OPERATION_ABORTED && line.readDone) {
+            line.readDone->setEnabled(false); // its event stays set: no more reports meanwhile
             QMetaObject::invokeMethod(
                 line.readDone.get(), [this] { Close(); }, Qt::QueuedConnection);
+        }
         return false;
     }
     QByteArray bytes(&line.firstByte, static_cast<qsizetype>(n));
