@@ -15,6 +15,8 @@
 #include <QtCore/private/qobject_p.h>
 #include <QtTest>
 
+#include <windows.h>
+
 #include <vector>
 
 using pelmora::SerialPort;
@@ -228,21 +230,41 @@ private slots:
     }
 
     // The simulator stops in the middle of an answer, as when the cable is pulled: the read
-    // ends with its error, in the time its tries take, and does not hang. The device that went
-    // away closes the port, but not from inside the signal of the notifier that reported it,
-    // which the close destroys.
+    // ends with its error, in the time its tries take, and does not hang.
     void pulledCable() {
-        NotifierSignals watch;
         Rig rig(com_, QStringLiteral("19200,e,8,1"));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!pelmora::ReadSettingsCommand(rig.model, rig.link, rig.hooks));
         QCOMPARE(rig.status, std::string(pelmora::kReadingError));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-        QCoreApplication::processEvents();
-        QVERIFY(!rig.port.PortOpen());
+    }
+
+    // The other side of the line goes away (the simulator ends, as a USB adapter pulled out):
+    // the port closes, but not from inside the signal of the notifier that reported it, which
+    // the close destroys.
+    void deviceGoesAway() {
+        const QByteArray simulator = qgetenv("PELMORA_SIM_PID");
+        QVERIFY2(!simulator.isEmpty(), "PELMORA_SIM_PID must name the simulator's process");
+        NotifierSignals watch;
+        SerialPort port;
+        QVERIFY(!port.SetCommPort(com_));
+        QVERIFY(!port.SetSettings(QStringLiteral("19200,n,8,1")));
+        QVERIFY(!port.SetPortOpen(true));
+        // Wine starts a Linux program as it starts a Windows one.
+        QByteArray command = "/bin/kill " + simulator;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        QVERIFY(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        QTRY_VERIFY_WITH_TIMEOUT(!port.PortOpen(), 10000);
         QVERIFY(NotifierSignals::begun > 0);
         QCOMPARE(NotifierSignals::DestroyedInside(), 0);
+        QVERIFY(!port.Output({0x01}));
     }
 };
 
