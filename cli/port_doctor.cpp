@@ -28,15 +28,23 @@ void TryOpen(PortReport& r, int commPort) {
         return;
     }
     r.problem = OpenProblem(failed->Number, failed->Description, r.path);
+#ifdef Q_OS_WIN
+    r.exists = failed->Number != kErrInvalidPortNumber;
+#endif
 }
 
-// Fills in what the file system says of the path; false when it is not there.
+// Fills in what the file system says of the path; false when it is not there. Windows' ports
+// are no files: there the open says whether one is there (TryOpen).
 bool Locate(PortReport& r) {
+#ifdef Q_OS_WIN
+    r.exists = !r.path.isEmpty();
+#else
     const QFileInfo info(r.path);
     r.exists = !r.path.isEmpty() && info.exists();
     if (info.isSymLink())
         r.resolved =
             info.canonicalFilePath().isEmpty() ? info.symLinkTarget() : info.canonicalFilePath();
+#endif
     if (!r.exists)
         r.problem = QStringLiteral("not there");
     return r.exists;
@@ -68,8 +76,11 @@ QString ReportLine(const PortReport& r) {
 } // namespace
 
 QString OpenProblem(int errorNumber, const QString& description, const QString& path) {
+    // Windows' ports are no files; its port itself tells "not there" from the rest.
+#ifndef Q_OS_WIN
     if (!QFileInfo::exists(path))
         return QStringLiteral("not there");
+#endif
     switch (errorNumber) {
     case kErrInvalidPortNumber:
         return QStringLiteral("not there");

@@ -34,7 +34,8 @@ QString FormatPortReports(const std::vector<PortReport>& reports);
 QString FormatSystemPortReports(const std::vector<PortReport>& reports);
 
 // Why a port cannot be opened, from the port's error: "not there", "in use by another
-// program", "no permission: join the group ..." or the system's own text.
+// program", "no permission: join the group ..." or the system's own text (on Windows, for line
+// settings it refuses, "the port refused 19200,e,8,1: ...").
 QString OpenProblem(int errorNumber, const QString& description, const QString& path);
 
 } // namespace pelmora

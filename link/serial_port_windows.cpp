@@ -304,7 +304,10 @@ CommResult SerialPort::Apply() {
                           : Rs485SendLevel(rs485Mode_) ? RTS_CONTROL_DISABLE
                                                        : RTS_CONTROL_ENABLE;
     if (!SetCommState(h, &dcb))
-        return Error(kErrPortOpenFailed, SystemText(GetLastError()));
+        return Error(kErrPortOpenFailed,
+                     QStringLiteral("the port refused %1: %2")
+                         .arg(QString::fromStdString(LineSettingsText(settings_)),
+                              SystemText(GetLastError())));
     // No time limits: a read ends when its bytes are there, a write when its bytes are sent.
     COMMTIMEOUTS timeouts{};
     if (!SetCommTimeouts(h, &timeouts))
@@ -331,9 +334,14 @@ bool SerialPort::TakeRead() {
     line.reading = false;
     if (!ok) {
         // The device went away (a USB adapter pulled out, the line hung up): the link treats
-        // the port as closed.
-        if (GetLastError() != ERROR_OPERATION_ABORTED)
-            Close();
+        // the port as closed. This may run inside the read notifier's own signal, which must not
+        // destroy it, so the port closes once the event loop is back; a close or an open before
+        // that takes the notifier, and the call queued on it, away.
+        if (GetLastError() != ERROR_OPERATION_ABORTED && line.readDone) {
+            line.readDone->setEnabled(false); // its event stays set: no more reports meanwhile
+            QMetaObject::invokeMethod(
+                line.readDone.get(), [this] { Close(); }, Qt::QueuedConnection);
+        }
         return false;
     }
     QByteArray bytes(&line.firstByte, static_cast<qsizetype>(n));

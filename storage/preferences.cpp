@@ -2,7 +2,6 @@
 
 #include "link/line_settings.h"
 #include "link/network_address.h"
-#include "storage/registry.h"
 
 #include <cmath>
 #include <string_view>
@@ -12,7 +11,6 @@ namespace pelmora {
 
 namespace {
 
-constexpr RegistryRoot kRoot = RegistryRoot::LocalMachine;
 // A value is read into 255 bytes with its terminating zero.
 constexpr std::size_t kMaxPortMappingBytes = 254;
 
@@ -46,7 +44,7 @@ std::optional<std::int16_t> ToInt16(std::string_view s) {
 }
 
 void LoadNumber(const char* name, std::int16_t& field) {
-    if (const auto n = ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, name)))
+    if (const auto n = ToInt16(ReadPreference(kPreferencesKey, name)))
         field = *n;
 }
 
@@ -124,7 +122,7 @@ bool PreferencesUsable(const SettingsModel& m) {
 }
 
 void LoadPreferences(SettingsModel& m) {
-    m.CommSettings = ReadRegistryValue(kRoot, kPreferencesKey, "CommSettings");
+    m.CommSettings = ReadPreference(kPreferencesKey, "CommSettings");
     LoadNumber("CommPortNo", m.CommPortNo);
     LoadNumber("SlaveNo", m.SlaveNo);
     // "WindowNo" is kept in the store but never used: whatever panel was last connected, the
@@ -134,7 +132,7 @@ void LoadPreferences(SettingsModel& m) {
     m.ShowCommSetting = SummaryShown(summaryShown);
     // The set-all check box knows only clear and set.
     const std::int16_t globalSet =
-        ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, "Global Set")).value_or(0);
+        ToInt16(ReadPreference(kPreferencesKey, "Global Set")).value_or(0);
     m.GlobalSet = globalSet == 1 ? 1 : 0;
     LoadNumber("Form Top", m.FormTop);
     LoadNumber("Form Left", m.FormLeft);
@@ -162,11 +160,11 @@ void SavePreferences(const SettingsModel& m, bool setAllChecked, double formTop,
     };
     if (runStatus)
         batch.push_back(dword("RunStatus", *runStatus));
-    WriteRegistryValues(kRoot, batch);
+    WritePreferences(batch);
 }
 
 void SetRunStatus(std::int16_t value) {
-    WriteRegistryDword(kRoot, kPreferencesKey, "RunStatus", value);
+    WritePreferences({{kPreferencesKey, "RunStatus", value, {}}});
 }
 
 std::optional<std::string> PreferencesResetNotice() {
@@ -179,26 +177,26 @@ std::optional<std::string> PreferencesResetNotice() {
 }
 
 int ReadNetworkTimeout(int fallback) {
-    const auto n = ToInt16(ReadRegistryValue(kRoot, kPreferencesKey, "NetworkTimeout"));
+    const auto n = ToInt16(ReadPreference(kPreferencesKey, "NetworkTimeout"));
     return n && *n >= 0 ? *n : fallback;
 }
 
 std::optional<std::string> ReadPortMapping(int comNo) {
     if (comNo < 1 || comNo > 8)
         return std::nullopt;
-    std::string path = ReadRegistryValue(kRoot, kPortMapKey, "COM" + std::to_string(comNo));
+    std::string path = ReadPreference(kPortMapKey, "COM" + std::to_string(comNo));
     // An empty text is stored as a single space: no mapping either way.
     if (path.find_first_not_of(' ') == std::string::npos)
         return std::nullopt;
     return path;
 }
 
-void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings) {
+bool WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings) {
     std::vector<RegistryValue> batch;
     for (const auto& [comNo, path] : mappings)
         if (comNo >= 1 && comNo <= 8)
             batch.push_back({kPortMapKey, "COM" + std::to_string(comNo), std::nullopt, path});
-    WriteRegistryValues(kRoot, batch);
+    return WritePreferences(batch);
 }
 
 Rs485Mode ReadPortRs485(int comNo) {

@@ -1,10 +1,11 @@
 // The tool's own preferences between runs, kept in the preferences store under
-// HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora, and the run marker that tells the next start whether
-// this run ended normally.
+// SOFTWARE\Pelmora (storage/preferences_place.h says which set), and the run marker that tells
+// the next start whether this run ended normally.
 #pragma once
 
 #include "link/rs485_mode.h"
 #include "model/settings_model.h"
+#include "storage/preferences_place.h"
 
 #include <optional>
 #include <string>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace pelmora {
-
-inline constexpr const char* kPreferencesKey = "SOFTWARE\\Pelmora";
-inline constexpr const char* kPortMapKey = "SOFTWARE\\Pelmora\\Ports";
 
 // Reads the nine preferences into the model, then tests the serial part; where it is unusable
 // the preference defaults apply. WindowCount ends at 12 in every case; the stored "WindowNo"
@@ -43,12 +41,12 @@ bool PreferencesUsable(const SettingsModel& m);
 int ReadNetworkTimeout(int fallback);
 
 // The device path that stands for port COMn (n 1 to 8), when the port map names one:
-// text values "COM1" to "COM8" under HKEY_LOCAL_MACHINE\SOFTWARE\Pelmora\Ports.
+// text values "COM1" to "COM8" under SOFTWARE\Pelmora\Ports.
 std::optional<std::string> ReadPortMapping(int comNo);
 
 // Stores what each port stands for in one step; an empty path unmaps the port (it stands for
-// its default device again). Port numbers outside 1 to 8 are skipped.
-void WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings);
+// its default device again). Port numbers outside 1 to 8 are skipped. True when stored.
+bool WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings);
 
 // The RS-485 direction chosen for port COMn (n 1 to 8), kept beside the port map: text values
 // "COM1.RS485" to "COM8.RS485" under the same key, "off", "rts-high" or "rts-low". Off when

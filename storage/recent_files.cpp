@@ -28,8 +28,7 @@ bool Keepable(const std::string& path) {
 std::vector<std::string> ReadRecentFiles() {
     std::vector<std::string> files;
     for (int place = 0; place < kRecentFileCount; ++place) {
-        std::string path =
-            ReadRegistryValue(RegistryRoot::LocalMachine, kPreferencesKey, ValueName(place));
+        std::string path = ReadPreference(kPreferencesKey, ValueName(place));
         // An empty text is stored as a single space.
         if (path.find_first_not_of(' ') != std::string::npos)
             files.push_back(std::move(path));
@@ -44,7 +43,7 @@ void WriteRecentFiles(const std::vector<std::string>& files) {
         batch.push_back(
             {kPreferencesKey, ValueName(place), std::nullopt, i < files.size() ? files[i] : ""});
     }
-    WriteRegistryValues(RegistryRoot::LocalMachine, batch);
+    WritePreferences(batch);
 }
 
 std::vector<std::string> WithRecentFile(std::vector<std::string> files, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -54,36 +55,79 @@ HKEY ToHkey(RegistryRoot root) {
         static_cast<ULONG_PTR>(static_cast<LONG>(static_cast<std::uint32_t>(root))));
 }
 
-void SetValue(RegistryRoot root, std::string_view keyPath, std::string_view valueName, DWORD type,
-              const BYTE* data, DWORD size) {
-    if (!IsPredefined(root))
-        return;
+bool SetValue(HKEY key, const RegistryValue& v) {
+    if (v.dword) {
+        const DWORD bits = static_cast<DWORD>(*v.dword);
+        return RegSetValueExA(key, v.valueName.c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&bits), 4) == ERROR_SUCCESS;
+    }
+    const std::string stored = v.text.empty() ? std::string(" ") : v.text;
+    return RegSetValueExA(key, v.valueName.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(stored.c_str()),
+                          static_cast<DWORD>(stored.size() + 1)) == ERROR_SUCCESS;
+}
+
+// The key opened for writing, made where it is missing; nullptr when this user may not.
+HKEY OpenForWriting(RegistryRoot root, const std::string& keyPath, REGSAM access) {
     char noClass[] = "";
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(ToHkey(root), std::string(keyPath).c_str(), 0, noClass,
-                        REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, std::string(valueName).c_str(), 0, type, data, size);
-    RegCloseKey(key);
+    if (RegCreateKeyExA(ToHkey(root), keyPath.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE, access,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
 }
 
 } // namespace
 
-void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
+bool WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
+    if (!IsPredefined(root))
+        return false;
+    std::map<std::string, HKEY> keys;
+    bool ok = true;
     for (const RegistryValue& v : values) {
-        if (v.dword) {
-            const DWORD bits = static_cast<DWORD>(*v.dword);
-            SetValue(root, v.keyPath, v.valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&bits),
-                     4);
-        } else {
-            const std::string stored = v.text.empty() ? std::string(" ") : v.text;
-            SetValue(root, v.keyPath, v.valueName, REG_SZ,
-                     reinterpret_cast<const BYTE*>(stored.c_str()),
-                     static_cast<DWORD>(stored.size() + 1));
+        if (keys.count(v.keyPath) != 0)
+            continue;
+        HKEY key = OpenForWriting(root, v.keyPath, KEY_WRITE);
+        if (key == nullptr) {
+            ok = false;
+            break;
         }
+        keys.emplace(v.keyPath, key);
     }
+    if (ok)
+        for (const RegistryValue& v : values)
+            ok = SetValue(keys.at(v.keyPath), v) && ok;
+    for (const auto& entry : keys)
+        RegCloseKey(entry.second);
+    return ok;
+}
+
+bool RegistryKeyExists(RegistryRoot root, std::string_view keyPath) {
+    if (!IsPredefined(root))
+        return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(ToHkey(root), std::string(keyPath).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool CopyRegistryKey(RegistryRoot from, RegistryRoot to, std::string_view keyPath) {
+    if (!IsPredefined(from) || !IsPredefined(to))
+        return false;
+    const std::string path(keyPath);
+    HKEY source = nullptr;
+    if (RegOpenKeyExA(ToHkey(from), path.c_str(), 0, KEY_READ, &source) != ERROR_SUCCESS)
+        return false;
+    bool ok = false;
+    if (HKEY target = OpenForWriting(to, path, KEY_ALL_ACCESS)) {
+        ok = RegCopyTreeA(source, nullptr, target) == ERROR_SUCCESS;
+        RegCloseKey(target);
+    }
+    RegCloseKey(source);
+    return ok;
 }
 
 std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
@@ -251,20 +295,22 @@ std::string TextOfData(const RegData& data) {
 // Under the lock: read the file again, change the values, write a new file in full, flush it
 // to disk and rename it over the old one. Another copy of the tool writing at the same time
 // waits for the lock and then sees these values; a crash leaves the old file or the new.
-void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
-    if (!IsPredefined(root) || values.empty())
-        return;
+bool WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values) {
+    if (!IsPredefined(root))
+        return false;
+    if (values.empty())
+        return true;
     const std::string file = RegistryFilePath();
     if (file.empty())
-        return;
+        return false;
     MakeDirectories(DirectoryOf(file));
     StoreLock lock(file + ".lock");
     if (!lock.held())
-        return;
+        return false;
 
     StoreText store = ReadStore(file);
     if (store.state == StoreState::Unreadable)
-        return;
+        return false;
     for (const RegistryValue& v : values)
         SetRegValue(store.doc, FullKeyPath(root, v.keyPath), v.valueName,
                     v.dword ? RegDwordData(static_cast<std::uint32_t>(*v.dword))
@@ -273,10 +319,10 @@ void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& va
     // the store afresh, as it would a missing one.
     if (store.state == StoreState::Damaged) {
         if (rename(file.c_str(), (file + ".bad").c_str()) != 0)
-            return;
+            return false;
         damagedCopy = file + ".bad";
     }
-    SaveFileAtomically(file, FormatRegText(store.doc));
+    return SaveFileAtomically(file, FormatRegText(store.doc)).empty();
 }
 
 std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,

@@ -37,8 +37,10 @@ struct RegistryValue {
     std::string text;
 };
 // Stores a batch of values in one step: in the file, one locked rewrite for all of them; in the
-// registry, one create, set and close each. A value that cannot be stored is dropped.
-void WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values);
+// registry, every key of the batch is opened (made where missing) before any value is set, so
+// a key that refuses this user leaves the whole batch unwritten. True when every value was
+// stored.
+bool WriteRegistryValues(RegistryRoot root, const std::vector<RegistryValue>& values);
 
 // Every value as text: a DWORD as signed decimal, any other type as its data without the
 // terminating zero. Empty on any failure, for data of more than 255 bytes and for a root
@@ -54,5 +56,14 @@ std::string RegistryFilePath();
 // values were ignored: where the damaged copy is now, the file itself until the next write
 // keeps it as "<file>.bad". Empty when nothing was found wrong since the last call.
 std::string TakeDamagedStoreCopy();
+
+#ifdef _WIN32
+// Whether the key is there (it may hold nothing yet).
+bool RegistryKeyExists(RegistryRoot root, std::string_view keyPath);
+// Copies a key with its values and its subkeys, all levels, to the same path under another
+// root, made where missing; values of the same name there are replaced. False when the target
+// could not be made or a value not copied.
+bool CopyRegistryKey(RegistryRoot from, RegistryRoot to, std::string_view keyPath);
+#endif
 
 } // namespace pelmora

@@ -155,9 +155,10 @@ TEST_F(Registry, UnusableStoresCountAsDamaged) {
 
 TEST_F(Registry, ABatchIsOneRewrite) {
     test::StoreRewrites rewrites(StoreFile());
-    WriteRegistryValues(kHklm, {{kKey, "A", 1, {}},
-                                {kKey, "B", std::nullopt, "text"},
-                                {"SOFTWARE\\Pelmora\\Ports", "COM1", std::nullopt, ""}});
+    EXPECT_TRUE(
+        WriteRegistryValues(kHklm, {{kKey, "A", 1, {}},
+                                    {kKey, "B", std::nullopt, "text"},
+                                    {"SOFTWARE\\Pelmora\\Ports", "COM1", std::nullopt, ""}}));
     EXPECT_EQ(rewrites.Take(), 1);
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "A"), "1");
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "B"), "text");
@@ -169,6 +170,7 @@ TEST_F(Registry, ABatchIsOneRewrite) {
 TEST_F(Registry, UnwritableStoreIsIgnored) {
     // A regular file where the folder should be: nothing can be created under it.
     std::ofstream(Dir() / "pelmora") << "in the way";
+    EXPECT_FALSE(WriteRegistryValues(kHklm, {{kKey, "RunStatus", 1, {}}}));
     WriteRegistryDword(kHklm, kKey, "RunStatus", 1);
     EXPECT_EQ(ReadRegistryValue(kHklm, kKey, "RunStatus"), "");
 }

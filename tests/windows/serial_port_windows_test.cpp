@@ -10,7 +10,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QWinEventNotifier>
+#include <QtCore/private/qobject_p.h>
 #include <QtTest>
+
+#include <windows.h>
+
+#include <vector>
 
 using pelmora::SerialPort;
 
@@ -48,6 +55,51 @@ struct PortMap {
             [n, path](int k) { return k == n ? std::optional<QString>(path) : std::nullopt; });
     }
     ~PortMap() { pelmora::SetPortPathResolver(nullptr); }
+};
+
+// Watches the signals of every QWinEventNotifier while it lives, through Qt's signal spy
+// callbacks: a notifier destroyed inside its own signal (Qt then skips the end callback) is
+// left behind in `open` with its pointer gone.
+class NotifierSignals {
+public:
+    NotifierSignals() { qt_register_signal_spy_callbacks(&callbacks_); }
+    ~NotifierSignals() {
+        qt_register_signal_spy_callbacks(nullptr);
+        open.clear();
+    }
+    NotifierSignals(const NotifierSignals&) = delete;
+    NotifierSignals& operator=(const NotifierSignals&) = delete;
+
+    static int DestroyedInside() {
+        int n = 0;
+        for (const Emission& e : open)
+            n += e.alive.isNull() ? 1 : 0;
+        return n;
+    }
+    static inline int begun = 0;
+
+private:
+    struct Emission {
+        QObject* sender;
+        QPointer<QObject> alive;
+    };
+    static inline std::vector<Emission> open;
+
+    static void Begin(QObject* sender, int, void**) {
+        if (qobject_cast<QWinEventNotifier*>(sender) == nullptr)
+            return;
+        ++begun;
+        open.push_back({sender, sender});
+    }
+    static void End(QObject* sender, int) {
+        for (auto e = open.rbegin(); e != open.rend(); ++e) {
+            if (e->sender == sender && !e->alive.isNull()) {
+                open.erase(std::next(e).base());
+                return;
+            }
+        }
+    }
+    QSignalSpyCallbackSet callbacks_{&Begin, nullptr, &End, nullptr};
 };
 
 pelmora::SettingsFileValues StateOfSimulator() {
@@ -186,6 +238,33 @@ private slots:
         QVERIFY(!pelmora::ReadSettingsCommand(rig.model, rig.link, rig.hooks));
         QCOMPARE(rig.status, std::string(pelmora::kReadingError));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The other side of the line goes away (the simulator ends, as a USB adapter pulled out):
+    // the port closes, but not from inside the signal of the notifier that reported it, which
+    // the close destroys.
+    void deviceGoesAway() {
+        const QByteArray simulator = qgetenv("PELMORA_SIM_PID");
+        QVERIFY2(!simulator.isEmpty(), "PELMORA_SIM_PID must name the simulator's process");
+        NotifierSignals watch;
+        SerialPort port;
+        QVERIFY(!port.SetCommPort(com_));
+        QVERIFY(!port.SetSettings(QStringLiteral("19200,n,8,1")));
+        QVERIFY(!port.SetPortOpen(true));
+        // Wine starts a Linux program as it starts a Windows one.
+        QByteArray command = "/bin/kill " + simulator;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        QVERIFY(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        QTRY_VERIFY_WITH_TIMEOUT(!port.PortOpen(), 10000);
+        QVERIFY(NotifierSignals::begun > 0);
+        QCOMPARE(NotifierSignals::DestroyedInside(), 0);
+        QVERIFY(!port.Output({0x01}));
     }
 };
 

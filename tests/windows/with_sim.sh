@@ -4,7 +4,8 @@
 # The simulator serves a pseudo-terminal that $WINEPREFIX/dosdevices/com5 leads to, with a copy
 # of FILE as its settings file (it rewrites it after each write) and a log of its frames. The
 # command finds COM5's number in PELMORA_COM, the settings file in PELMORA_STATE (as Windows
-# names it) and PELMORA_STATE_UNIX, the log in PELMORA_SIM_LOG. Exit status: the command's.
+# names it) and PELMORA_STATE_UNIX, the log in PELMORA_SIM_LOG, the simulator's process id in
+# PELMORA_SIM_PID (a test may end it). Exit status: the command's.
 set -euo pipefail
 sim=$1
 shift
@@ -46,6 +47,7 @@ if ! read -r -t 30 line <&"${SIM[0]}" || [[ $line != ready* ]]; then
   echo "with_sim.sh: the simulator did not start: ${line:-}" >&2
   exit 1
 fi
+export PELMORA_SIM_PID=$SIM_PID
 status=0
 "$@" || status=$?
 exit $status
