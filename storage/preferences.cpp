@@ -202,18 +202,17 @@ bool WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings)
 Rs485Mode ReadPortRs485(int comNo) {
     if (comNo < 1 || comNo > 8)
         return Rs485Mode::Off;
-    const std::string word =
-        ReadRegistryValue(kRoot, kPortMapKey, "COM" + std::to_string(comNo) + ".RS485");
+    const std::string word = ReadPreference(kPortMapKey, "COM" + std::to_string(comNo) + ".RS485");
     return ParseRs485Mode(word).value_or(Rs485Mode::Off);
 }
 
-void WritePortRs485(const std::vector<std::pair<int, Rs485Mode>>& modes) {
+bool WritePortRs485(const std::vector<std::pair<int, Rs485Mode>>& modes) {
     std::vector<RegistryValue> batch;
     for (const auto& [comNo, mode] : modes)
         if (comNo >= 1 && comNo <= 8)
             batch.push_back({kPortMapKey, "COM" + std::to_string(comNo) + ".RS485", std::nullopt,
                              Rs485ModeWord(mode)});
-    WriteRegistryValues(kRoot, batch);
+    return WritePreferences(batch);
 }
 
 std::string PortMappingProblem(std::string_view path) {

@@ -52,9 +52,9 @@ bool WritePortMappings(const std::vector<std::pair<int, std::string>>& mappings)
 // "COM1.RS485" to "COM8.RS485" under the same key, "off", "rts-high" or "rts-low". Off when
 // none is stored or the text is none of those.
 Rs485Mode ReadPortRs485(int comNo);
-// Stores the directions of the ports given in one step. Port numbers outside 1 to 8 are
-// skipped.
-void WritePortRs485(const std::vector<std::pair<int, Rs485Mode>>& modes);
+// Stores the directions of the ports given in one step, where the preferences are written;
+// false when they could not be. Port numbers outside 1 to 8 are skipped.
+bool WritePortRs485(const std::vector<std::pair<int, Rs485Mode>>& modes);
 
 // Why a path cannot be kept in the port map (the store reads at most 254 bytes back, and a
 // line end would not survive; a network port needs a whole address); empty when it can.
