@@ -1,7 +1,8 @@
 // Shows the main window with a typical annunciator's settings and saves a picture of it:
 // pelmora-screenshot OUTPUT.png [POINTS [SLAVE]]   (12 points and the preferences' slave address
-// unless told)
+// unless told), in the system's language (LANGUAGE=de for the German window)
 #include "model/settings_model.h"
+#include "translations/system_language.h"
 #include "ui/main_window.h"
 #include "ui/port_control.h"
 #include "ui/status_line.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    pelmora::LoadSystemLanguage();
     if (argc < 2 || argc > 4) {
         QTextStream(stderr) << "usage: pelmora-screenshot OUTPUT.png [POINTS [SLAVE]]\n";
         return 2;

@@ -10,15 +10,15 @@
     </message>
     <message>
         <source>&amp;Delay (1-255)</source>
-        <translation>&amp;Verzögerung (1-255)</translation>
+        <translation>&amp;Verz. (1-255)</translation>
     </message>
     <message>
         <source>D&amp;elay (1-255)</source>
-        <translation>V&amp;erzögerung (1-255)</translation>
+        <translation>V&amp;erz. (1-255)</translation>
     </message>
     <message>
         <source>De&amp;lay (1-255)</source>
-        <translation>Ve&amp;rzögerung (1-255)</translation>
+        <translation>Ve&amp;rz. (1-255)</translation>
     </message>
     <message>
         <source>Auxiliary Output &amp;1</source>
@@ -34,7 +34,7 @@
     </message>
     <message>
         <source>&amp;Input Delay (3-600)</source>
-        <translation>E&amp;ingangsverzögerung (3-600)</translation>
+        <translation>E&amp;ing.-Verz. (3-600)</translation>
     </message>
     <message>
         <source>Alarm &amp;Sequence</source>
@@ -402,7 +402,7 @@
     </message>
     <message>
         <source>&amp;Write Settings</source>
-        <translation>Einstellungen &amp;schreiben</translation>
+        <translation>Einst. &amp;schreiben</translation>
     </message>
 </context>
 <context>
@@ -705,7 +705,7 @@
     </message>
     <message>
         <source>Visual device follower - Ackn off</source>
-        <translation>Optischer Melder folgt - aus bei Quittierung</translation>
+        <translation>Opt. Melder folgt, Quitt. aus</translation>
     </message>
     <message>
         <source>Audible device follower</source>
@@ -717,11 +717,11 @@
     </message>
     <message>
         <source>Manual Reset</source>
-        <translation>Manuelle Rückstellung</translation>
+        <translation>Handrückstellung</translation>
     </message>
     <message>
         <source>Auto Reset</source>
-        <translation>Automatische Rückstellung</translation>
+        <translation>Autom. Rückstellung</translation>
     </message>
     <message>
         <source>Ringback</source>
@@ -729,7 +729,7 @@
     </message>
     <message>
         <source>Ringback auto ackn</source>
-        <translation>Rückmeldung, autom. Quittierung</translation>
+        <translation>Rückmeldung, autom. Quitt.</translation>
     </message>
     <message>
         <source>F1M</source>
@@ -805,11 +805,11 @@
     </message>
     <message>
         <source>Output During Sleep</source>
-        <translation>Ausgang im Ruhebetrieb</translation>
+        <translation>Ausgang in Ruhe</translation>
     </message>
     <message>
         <source>Globally Set All Points</source>
-        <translation>Alle Meldestellen gemeinsam einstellen</translation>
+        <translation>Für alle Meldestellen</translation>
     </message>
     <message>
         <source>Alarm Point</source>
@@ -853,7 +853,7 @@
     </message>
     <message>
         <source>Delay (1-255)</source>
-        <translation>Verzögerung (1-255)</translation>
+        <translation>Verz. (1-255)</translation>
     </message>
     <message>
         <source>s</source>
@@ -873,7 +873,7 @@
     </message>
     <message>
         <source>Input Delay (3-600)</source>
-        <translation>Eingangsverzögerung (3-600)</translation>
+        <translation>Eing.-Verz. (3-600)</translation>
     </message>
     <message>
         <source>ms</source>

@@ -10,15 +10,15 @@
     </message>
     <message>
         <source>&amp;Delay (1-255)</source>
-        <translation>&amp;Retardo (1-255)</translation>
+        <translation>&amp;Ret. (1-255)</translation>
     </message>
     <message>
         <source>D&amp;elay (1-255)</source>
-        <translation>R&amp;etardo (1-255)</translation>
+        <translation>R&amp;et. (1-255)</translation>
     </message>
     <message>
         <source>De&amp;lay (1-255)</source>
-        <translation>Re&amp;tardo (1-255)</translation>
+        <translation>Re&amp;t. (1-255)</translation>
     </message>
     <message>
         <source>Auxiliary Output &amp;1</source>
@@ -34,7 +34,7 @@
     </message>
     <message>
         <source>&amp;Input Delay (3-600)</source>
-        <translation>Retardo de e&amp;ntrada (3-600)</translation>
+        <translation>Ret. e&amp;ntr. (3-600)</translation>
     </message>
     <message>
         <source>Alarm &amp;Sequence</source>
@@ -697,23 +697,23 @@
     <name>Settings</name>
     <message>
         <source>Contact follower - NO</source>
-        <translation>Seguidor de contacto - NA</translation>
+        <translation>Sigue contacto - NA</translation>
     </message>
     <message>
         <source>Contact follower - NC</source>
-        <translation>Seguidor de contacto - NC</translation>
+        <translation>Sigue contacto - NC</translation>
     </message>
     <message>
         <source>Visual device follower - Ackn off</source>
-        <translation>Seguidor de señal visual - apagado al reconocer</translation>
+        <translation>Sigue señal visual, apaga al rec.</translation>
     </message>
     <message>
         <source>Audible device follower</source>
-        <translation>Seguidor de señal acústica</translation>
+        <translation>Sigue señal acústica</translation>
     </message>
     <message>
         <source>Visual device follower</source>
-        <translation>Seguidor de señal visual</translation>
+        <translation>Sigue señal visual</translation>
     </message>
     <message>
         <source>Manual Reset</source>
@@ -729,7 +729,7 @@
     </message>
     <message>
         <source>Ringback auto ackn</source>
-        <translation>Retorno, reconocimiento autom.</translation>
+        <translation>Retorno, rec. autom.</translation>
     </message>
     <message>
         <source>F1M</source>
@@ -761,7 +761,7 @@
     </message>
     <message>
         <source>Off</source>
-        <translation>Desactivado</translation>
+        <translation>No</translation>
     </message>
     <message>
         <source>Constant On</source>
@@ -809,11 +809,11 @@
     </message>
     <message>
         <source>Globally Set All Points</source>
-        <translation>Ajustar todos los puntos a la vez</translation>
+        <translation>Todos los puntos</translation>
     </message>
     <message>
         <source>Alarm Point</source>
-        <translation>Punto de alarma</translation>
+        <translation>Punto</translation>
     </message>
     <message>
         <source>Input Contact Type</source>
@@ -837,15 +837,15 @@
     </message>
     <message>
         <source>On</source>
-        <translation>Activado</translation>
+        <translation>Sí</translation>
     </message>
     <message>
         <source>Normally Open</source>
-        <translation>Normalmente abierto</translation>
+        <translation>Abierto (NA)</translation>
     </message>
     <message>
         <source>Normally Close</source>
-        <translation>Normalmente cerrado</translation>
+        <translation>Cerrado (NC)</translation>
     </message>
     <message>
         <source>Active</source>
@@ -853,7 +853,7 @@
     </message>
     <message>
         <source>Delay (1-255)</source>
-        <translation>Retardo (1-255)</translation>
+        <translation>Ret. (1-255)</translation>
     </message>
     <message>
         <source>s</source>
@@ -873,7 +873,7 @@
     </message>
     <message>
         <source>Input Delay (3-600)</source>
-        <translation>Retardo de entrada (3-600)</translation>
+        <translation>Ret. entr. (3-600)</translation>
     </message>
     <message>
         <source>ms</source>

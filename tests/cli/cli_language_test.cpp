@@ -40,7 +40,7 @@ private slots:
                             << QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d"); // 14.12.26
         QTest::newRow("es") << QStringLiteral("es_ES")
                             << QStringList{"Acta de puesta en servicio", "Firma", "Página 2 de 2",
-                                           "Normalmente abierto"}
+                                           "Abierto (NA)"}
                             << QStringLiteral("\\d{1,2}/\\d{1,2}/\\d\\d"); // 14/12/26
     }
 

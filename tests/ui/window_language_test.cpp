@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(form.MTools->title(), QStringLiteral("&Extras"));
         QCOMPARE(form.MReadSettings->text(), QStringLiteral("Einstellungen vom Tableau &lesen"));
         QCOMPARE(form.MFileExit->text(), QStringLiteral("&Beenden"));
-        QCOMPARE(form.CommandSend->text(), QStringLiteral("Einstellungen &schreiben"));
+        QCOMPARE(form.CommandSend->text(), QStringLiteral("Einst. &schreiben"));
         QCOMPARE(form.findChild<QGroupBox*>(QStringLiteral("Frame(4)"))->title(),
                  QStringLiteral("Allgemeine Einstellungen"));
         form.FillLists();
