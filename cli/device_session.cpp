@@ -90,12 +90,6 @@ public:
                 send(request);
             };
         }
-        // Opening the port is the one thing the procedures ask of their caller.
-        hooks_.PortOpen = [this] { return port_.PortOpen(); };
-        hooks_.TogglePort = [this] {
-            if (CommResult failed = port_.SetPortOpen(!port_.PortOpen()))
-                openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
-        };
     }
 
     ~Session() {
@@ -127,13 +121,15 @@ public:
 
     // Opens the port; false, with the reason kept for Outcome, when it cannot be opened.
     bool Open() {
-        hooks_.TogglePort();
+        if (!port_.PortOpen()) {
+            if (CommResult failed = port_.SetPortOpen(true))
+                openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
+        }
         return port_.PortOpen();
     }
 
     const Bytes& Answer() const { return engine_.RxBuffer; }
     const DeviceLink& Link() const { return link_; }
-    const ProcedureHooks& Hooks() const { return hooks_; }
 
 private:
     const DeviceSetup& setup_;
@@ -142,7 +138,6 @@ private:
     PreciseTimer timer_;
     TransactionEngine engine_;
     DeviceLink link_;
-    ProcedureHooks hooks_;
     QString openProblem_;
     int listener_ = 0;
     int exchanges_ = 0;
@@ -160,7 +155,7 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     Session session(setup, kReadingWait);
     TakeSetup(m, setup);
     m.SettingsRead = false;
-    const LinkOutcome read = ReadFromAnnunciator(m, session.Link(), session.Hooks());
+    const LinkOutcome read = session.Open() ? ReadAll(m, session.Link()) : PortClosedOutcome();
     return session.Outcome(read, kReadingOk, kReadingError);
 }
 
@@ -187,8 +182,10 @@ DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& r
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     Session session(setup, kWritingWait);
     TakeSetup(m, setup);
+    session.Link().ClearTraces();
     // Each point with its own values: no set-all mode on the command line.
-    const LinkOutcome write = WriteToAnnunciator(m, session.Link(), session.Hooks());
+    const LinkOutcome write =
+        session.Open() ? WriteAll(m, session.Link(), false) : PortClosedOutcome();
     DeviceOutcome out = session.Outcome(write, kWritingOk, kWritingError);
     if (const std::string left = WriteLeftText(write, m.WindowCount); !left.empty())
         out.error += "; " + left;

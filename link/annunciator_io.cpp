@@ -15,11 +15,6 @@ struct ReadBlock {
     std::uint8_t quantity;
 };
 
-template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
 bool IsAborted(const DeviceLink& link) {
     return link.Aborted && link.Aborted();
 }
@@ -67,6 +62,8 @@ LinkOutcome ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBl
     return out;
 }
 
+} // namespace
+
 LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link) {
     LinkOutcome out = ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters},
                                     [&](const Bytes& rx) { DecodeDeviceInfo(m, rx); });
@@ -86,8 +83,11 @@ LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link) {
         if (!out.Ok)
             return out;
     }
+    m.SettingsRead = true;
     return out;
 }
+
+namespace {
 
 Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     Bytes data;
@@ -101,7 +101,7 @@ Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     return data;
 }
 
-LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+LinkOutcome SendAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     // The data of each request are taken once, before its first try.
     const Bytes general = EncodeGeneralBlock(m);
     LinkOutcome out =
@@ -118,14 +118,23 @@ LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     return out;
 }
 
-LinkOutcome PortClosed() {
+} // namespace
+
+LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+    LinkOutcome out = SendAll(m, link, setAll);
+    if (link.SetLinkState)
+        link.SetLinkState(out.Ok ? kWriteOkWord : kWriteFailWord);
+    if (out.Ok && setAll)
+        CopyCurrentToAllPoints(m);
+    return out;
+}
+
+LinkOutcome PortClosedOutcome() {
     LinkOutcome out;
     out.PortClosed = true;
     out.Reason = "the port is closed";
     return out;
 }
-
-} // namespace
 
 std::vector<PointChunk> PointChunks(int windowCount) {
     // Never beyond the point arrays, whatever count a device or a file reported.
@@ -198,75 +207,6 @@ std::string WriteLeftText(const LinkOutcome& out, int windowCount) {
     return text +
            (generalFailed ? ": the panel may now hold a mix" : ": the panel now holds a mix") +
            "; write again or restore from a backup";
-}
-
-LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
-                                const ProcedureHooks& ui) {
-    LinkOutcome out;
-    out.Ok = true;
-    if (!m.SettingsRead) {
-        if (!ui.PortOpen())
-            Call(ui.TogglePort);
-        if (ui.PortOpen()) {
-            Call(ui.LockEditor);
-            Call(ui.Status, kReadingWait, StatusColour::WindowText);
-            out = ReadAll(m, link);
-            if (out.Ok) {
-                m.SettingsRead = true;
-                Call(ui.ApplyFirmwareGating);
-            }
-        } else {
-            out = PortClosed();
-        }
-    }
-    Call(ui.UnlockEditor);
-    return out;
-}
-
-LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link,
-                                const ProcedureHooks& ui) {
-    Call(ui.CommitEdits);
-    Call(link.ClearTraces);
-    m.SettingsRead = false;
-    const LinkOutcome out = ReadFromAnnunciator(m, link, ui);
-    if (out.Ok) {
-        Call(ui.Status, kReadingOk, StatusColour::WindowText);
-        Call(ui.ShowModel);
-        return out;
-    }
-    Call(ui.Status, kReadingError, StatusColour::Red);
-    return out;
-}
-
-LinkOutcome WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
-    Call(link.ClearTraces);
-    if (!ui.PortOpen())
-        Call(ui.TogglePort);
-    LinkOutcome out = PortClosed();
-    if (ui.PortOpen()) {
-        Call(ui.Status, kWritingWait, StatusColour::WindowText);
-        Call(ui.LockEditor);
-        const bool setAll = ui.SetAllMode && ui.SetAllMode();
-        out = WriteAll(m, link, setAll);
-        if (out.Ok) {
-            Call(link.SetLinkState, kWriteOkWord);
-            if (setAll)
-                CopyCurrentToAllPoints(m);
-            Call(ui.UnlockEditor);
-            Call(ui.Status, kWritingOk, StatusColour::WindowText);
-            return out;
-        }
-    }
-    Call(link.SetLinkState, kWriteFailWord);
-    Call(ui.Status, kWritingError, StatusColour::Red);
-    Call(ui.UnlockEditor);
-    return out;
-}
-
-LinkOutcome WriteSettingsCommand(SettingsModel& m, const DeviceLink& link,
-                                 const ProcedureHooks& ui) {
-    Call(ui.CommitEdits);
-    return WriteToAnnunciator(m, link, ui);
 }
 
 } // namespace pelmora

@@ -3,6 +3,7 @@
 #include "link/modbus_crc.h"
 #include "link/outcome_words.h"
 #include "tests/support/register_peer.h"
+#include "ui/window_procedures.h"
 
 #include <gtest/gtest.h>
 

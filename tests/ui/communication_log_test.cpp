@@ -6,6 +6,7 @@
 #include "link/engine_link.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
+#include "ui/window_procedures.h"
 
 #include <QCheckBox>
 #include <QDate>
