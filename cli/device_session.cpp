@@ -57,7 +57,8 @@ void PrintExchange(const TraceSink& trace, const ExchangeRecord& r, const std::s
         text += lead + ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
     const std::string why = r.Accepted ? "" : " (" + r.Verdict + ")";
     if (r.Answer.empty()) {
-        text += lead + ClockTime(trace, r.EndedAt) + " rx (no answer" +
+        text += lead + ClockTime(trace, r.EndedAt) + " rx (" +
+                VerdictWords(VerdictOf(VerdictKind::NoAnswer)) +
                 (r.PortReason.empty() ? "" : ": " + r.PortReason) + ")\n";
     } else {
         text += lead + ClockTime(trace, r.FirstByteAt) + " rx" + HexFrame(r.Answer) + why + "\n";

@@ -22,7 +22,8 @@ bool IsAborted(const DeviceLink& link) {
 LinkOutcome Aborted() {
     LinkOutcome out;
     out.Aborted = true;
-    out.Reason = "cut short";
+    out.Result.Kind = VerdictKind::CutShort;
+    out.Reason = VerdictWords(out.Result);
     return out;
 }
 
@@ -38,16 +39,17 @@ template <typename Build> LinkOutcome Exchange(const DeviceLink& link, const Bui
         link.SendFrame(out.FailedRequest);
         if (IsAborted(link))
             return Aborted();
-        out.Reason = AnswerProblem(out.FailedRequest, link.RxBuffer());
-        if (out.Reason.empty()) {
+        out.Result = CheckAnswer(out.FailedRequest, link.RxBuffer());
+        if (out.Result.Is(VerdictKind::Accepted)) {
             out.Ok = true;
             out.FailedRequest.clear();
+            out.Reason.clear();
             return out;
         }
+        out.Reason = VerdictWords(out.Result);
     }
-    const Bytes& rx = link.RxBuffer();
-    if (out.Reason.rfind(kExceptionPrefix, 0) == 0 && rx.size() > 2)
-        out.ExceptionCode = rx[2];
+    if (out.Result.Is(VerdictKind::Exception))
+        out.ExceptionCode = out.Result.Code;
     if (link.PortReason)
         out.PortReason = link.PortReason();
     return out;
@@ -132,7 +134,8 @@ LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
 LinkOutcome PortClosedOutcome() {
     LinkOutcome out;
     out.PortClosed = true;
-    out.Reason = "the port is closed";
+    out.Result.Kind = VerdictKind::PortClosed;
+    out.Reason = VerdictWords(out.Result);
     return out;
 }
 
@@ -154,7 +157,8 @@ enum class BlockLeft { Written, Failed, NotSent };
 std::string FailedBlockWord(const LinkOutcome& out) {
     if (out.ExceptionCode >= 0)
         return "refused";
-    if (out.Reason == "no answer" || out.Reason == kWrongCrc || !out.PortReason.empty())
+    if (out.Result.Is(VerdictKind::NoAnswer) || out.Result.Is(VerdictKind::WrongCrc) ||
+        !out.PortReason.empty())
         return "not confirmed";
     return "not accepted";
 }

@@ -6,6 +6,7 @@
 // pelmora-cli put that in their own words.
 #pragma once
 
+#include "link/verdict.h"
 #include "model/settings_model.h"
 #include "model/text_marker.h"
 
@@ -40,8 +41,10 @@ struct LinkOutcome {
     bool PortClosed = false; // the port could not be opened: nothing was sent
     bool Aborted = false;    // the exchanges were cut short (the window is closing)
     // The request that ran out of tries (without its CRC), and why its last try failed: the
-    // answer check's reason ("no answer", "wrong CRC", "exception 02", ...).
+    // answer check's verdict, or why nothing was tried; `Reason` is its words ("no answer",
+    // "wrong CRC", "exception 02", ...), empty on success.
     Bytes FailedRequest;
+    Verdict Result;
     std::string Reason;
     int ExceptionCode = -1; // the panel's exception code, when it refused the request
     std::string PortReason; // the port's own words for the last try that failed; may be empty

@@ -13,9 +13,9 @@ std::string FailureWords(const LinkOutcome& out) {
     if (out.PortClosed)
         return "the port could not be opened";
     std::string what;
-    if (out.Reason == "no answer")
+    if (out.Result.Is(VerdictKind::NoAnswer))
         what = "the panel did not answer";
-    else if (out.Reason == kWrongCrc)
+    else if (out.Result.Is(VerdictKind::WrongCrc))
         what = "the panel's answers were damaged (wrong CRC)";
     else if (out.ExceptionCode >= 0)
         what = "the panel refused the request (exception code " +

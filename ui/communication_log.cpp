@@ -55,20 +55,26 @@ QStringList Fields(const LogFrameRow& row) {
 
 namespace {
 
-// The link's verdicts in the reader's language; one with a number in it ("exception 02") stays
-// as the link words it.
-const char* const kVerdictWords[] = {
+// The link's verdicts in the reader's language; one with a number in it ("exception 02") or
+// the port's own words stays as the link words it.
+[[maybe_unused]] const char* const kVerdictWords[] = {
     QT_TRANSLATE_NOOP("CommunicationLog", "accepted"),
     QT_TRANSLATE_NOOP("CommunicationLog", "no answer"),
     QT_TRANSLATE_NOOP("CommunicationLog", "wrong CRC"),
     QT_TRANSLATE_NOOP("CommunicationLog", "late answer"),
 };
 
-QString ShownVerdict(const std::string& verdict) {
-    for (const char* word : kVerdictWords)
-        if (verdict == word)
-            return QCoreApplication::translate("CommunicationLog", word);
-    return QString::fromStdString(verdict);
+QString ShownVerdict(const ExchangeRecord& exchange) {
+    switch (exchange.Result.Kind) {
+    case VerdictKind::Accepted:
+    case VerdictKind::NoAnswer:
+    case VerdictKind::WrongCrc:
+    case VerdictKind::Late:
+        return QCoreApplication::translate("CommunicationLog",
+                                           VerdictWords(exchange.Result).c_str());
+    default:
+        return QString::fromStdString(exchange.Verdict);
+    }
 }
 
 } // namespace
@@ -100,10 +106,9 @@ std::vector<LogFrameRow> FrameRows(const ExchangeRecord& exchange) {
                         QCoreApplication::translate("CommunicationLog", "sent"),
                         HexBytes(exchange.Frame), request, tryNo, QString(), !exchange.Accepted});
     const std::int64_t at = exchange.FirstByteAt >= 0 ? exchange.FirstByteAt : exchange.EndedAt;
-    rows.push_back({QString::number(at),
-                    QCoreApplication::translate("CommunicationLog", "received"),
-                    HexBytes(exchange.Answer), request, tryNo, ShownVerdict(exchange.Verdict),
-                    !exchange.Accepted});
+    rows.push_back(
+        {QString::number(at), QCoreApplication::translate("CommunicationLog", "received"),
+         HexBytes(exchange.Answer), request, tryNo, ShownVerdict(exchange), !exchange.Accepted});
     return rows;
 }
 
