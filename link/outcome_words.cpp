@@ -2,6 +2,7 @@
 
 #include "link/answer_check.h"
 #include "link/register_map.h"
+#include "link/request_parts.h"
 
 #include <cstdio>
 
@@ -24,12 +25,12 @@ std::string FailureWords(const LinkOutcome& out) {
         what = "the panel's answer was not accepted (" + out.Reason + ")";
     if (!out.PortReason.empty())
         what += " (" + out.PortReason + ")";
-    const Bytes& request = out.FailedRequest;
-    if (request.size() >= 4) {
+    const RequestParts request = DescribeRequest(out.FailedRequest);
+    if (request.First >= 0) {
         char reg[48];
         std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
-                      request[1] == kWriteMultipleRegisters ? "write" : "read",
-                      (request[2] << 8) | request[3]);
+                      request.Function == kWriteMultipleRegisters ? "write" : "read",
+                      request.First);
         what += reg;
     }
     return what;

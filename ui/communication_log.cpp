@@ -1,6 +1,7 @@
 #include "ui/communication_log.h"
 
 #include "link/register_map.h"
+#include "link/request_parts.h"
 #include "ui/toolkit.h"
 
 #include <QApplication>
@@ -80,17 +81,17 @@ QString ShownVerdict(const ExchangeRecord& exchange) {
 } // namespace
 
 QString RequestText(const ExchangeRecord& exchange) {
-    const Bytes& f = exchange.Frame;
+    const RequestParts f = DescribeRequest(exchange.Frame);
     QString what;
-    if (f.size() >= 6 && (f[1] == kReadHoldingRegisters || f[1] == kWriteMultipleRegisters)) {
+    if (f.ReadOrWrite()) {
         what = QCoreApplication::translate("CommunicationLog", "%1 0x%2 (%3 registers)")
-                   .arg(f[1] == kReadHoldingRegisters
+                   .arg(f.Function == kReadHoldingRegisters
                             ? QCoreApplication::translate("CommunicationLog", "read")
                             : QCoreApplication::translate("CommunicationLog", "write"))
-                   .arg(f[2] << 8 | f[3], 4, 16, QLatin1Char('0'))
-                   .arg(f[4] << 8 | f[5]);
-    } else if (f.size() >= 2) {
-        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f[1]);
+                   .arg(f.First, 4, 16, QLatin1Char('0'))
+                   .arg(f.Count);
+    } else if (f.Function >= 0) {
+        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f.Function);
     }
     return what.isEmpty() ? QString::number(exchange.Request)
                           : QString::number(exchange.Request) + QStringLiteral(": ") + what;
