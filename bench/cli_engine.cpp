@@ -7,7 +7,6 @@ namespace pelmora::bench {
 CliEngine::CliEngine(const char* settings, AnswerEnd policy)
     : engine(port, timer, nullptr, policy) {
     (void)port.SetSettings(QString::fromLatin1(settings));
-    ui.PortOpen = [this] { return port.PortOpen(); };
 }
 
 double CliEngine::Read(int windows) {
@@ -24,7 +23,7 @@ double CliEngine::ReadOnOpenPort(int windows) {
     m.SettingsRead = false;
     QElapsedTimer t;
     t.start();
-    ReadFromAnnunciator(m, hooks, ui);
+    ReadAll(m, hooks);
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     return m.SettingsRead && m.WindowCount == windows ? ms : -1;
 }

@@ -14,7 +14,6 @@ struct CliEngine {
     PreciseTimer timer;
     TransactionEngine engine;
     DeviceLink hooks = EngineLink(engine);
-    ProcedureHooks ui;
     SettingsModel m;
 
     // AnswerEnd::WholeFrame: as pelmora-cli runs it; AnswerEnd::SilenceOnSerialLine: as the

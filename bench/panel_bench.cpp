@@ -80,8 +80,6 @@ int main(int argc, char** argv) {
     TransactionEngine engine(port, timer, nullptr, AnswerEnd::SilenceOnSerialLine);
     const int charTime = engine.Timing().CharTime;
     const DeviceLink linkHooks = EngineLink(engine);
-    ProcedureHooks ui;
-    ui.PortOpen = [&] { return port.PortOpen(); };
 
     // 40 windows: device information, general block, three point blocks; then the general
     // block and point chunks of 15, 15 and 10 written, each answered by an 8-byte echo.
@@ -101,11 +99,12 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         m.SettingsRead = false;
         t.start();
-        ReadFromAnnunciator(m, linkHooks, ui);
+        ReadAll(m, linkHooks);
         readMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         ok = ok && m.SettingsRead && m.WindowCount == kWindows;
         t.start();
-        WriteToAnnunciator(m, linkHooks, ui);
+        linkHooks.ClearTraces();
+        WriteAll(m, linkHooks, false);
         writeMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         ok = ok && engine.LinkState == QLatin1String(kWriteOkWord);
     }

@@ -46,21 +46,20 @@ void OurEngine(int port, int runs, Times& times) {
     // port adds its allowance (kDefaultNetworkAllowance).
     TransactionEngine engine(link, timer, nullptr, AnswerEnd::WholeFrame);
     const DeviceLink hooks = EngineLink(engine);
-    ProcedureHooks ui;
-    ui.PortOpen = [&] { return link.PortOpen(); };
     SettingsModel m;
     m.SlaveNo = kSlave;
     m.SettingsRead = false;
-    ReadFromAnnunciator(m, hooks, ui); // the connection is made outside the timing
+    ReadAll(m, hooks); // the connection is made outside the timing
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         m.SettingsRead = false;
         t.start();
-        ReadFromAnnunciator(m, hooks, ui);
+        ReadAll(m, hooks);
         times.read.push_back(MsSince(t));
         times.ok = times.ok && m.SettingsRead && m.WindowCount == kWindows;
         t.start();
-        times.ok = WriteToAnnunciator(m, hooks, ui) && times.ok;
+        hooks.ClearTraces();
+        times.ok = WriteAll(m, hooks, false) && times.ok;
         times.write.push_back(MsSince(t));
     }
     (void)link.SetPortOpen(false);

@@ -57,7 +57,8 @@ void PrintExchange(const TraceSink& trace, const ExchangeRecord& r, const std::s
         text += lead + ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
     const std::string why = r.Accepted ? "" : " (" + r.Verdict + ")";
     if (r.Answer.empty()) {
-        text += lead + ClockTime(trace, r.EndedAt) + " rx (no answer" +
+        text += lead + ClockTime(trace, r.EndedAt) + " rx (" +
+                VerdictWords(VerdictOf(VerdictKind::NoAnswer)) +
                 (r.PortReason.empty() ? "" : ": " + r.PortReason) + ")\n";
     } else {
         text += lead + ClockTime(trace, r.FirstByteAt) + " rx" + HexFrame(r.Answer) + why + "\n";
@@ -90,12 +91,6 @@ public:
                 send(request);
             };
         }
-        // Opening the port is the one thing the procedures ask of their caller.
-        hooks_.PortOpen = [this] { return port_.PortOpen(); };
-        hooks_.TogglePort = [this] {
-            if (CommResult failed = port_.SetPortOpen(!port_.PortOpen()))
-                openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
-        };
     }
 
     ~Session() {
@@ -127,13 +122,15 @@ public:
 
     // Opens the port; false, with the reason kept for Outcome, when it cannot be opened.
     bool Open() {
-        hooks_.TogglePort();
+        if (!port_.PortOpen()) {
+            if (CommResult failed = port_.SetPortOpen(true))
+                openProblem_ = OpenProblem(failed->Number, failed->Description, setup_.path);
+        }
         return port_.PortOpen();
     }
 
     const Bytes& Answer() const { return engine_.RxBuffer; }
     const DeviceLink& Link() const { return link_; }
-    const ProcedureHooks& Hooks() const { return hooks_; }
 
 private:
     const DeviceSetup& setup_;
@@ -142,7 +139,6 @@ private:
     PreciseTimer timer_;
     TransactionEngine engine_;
     DeviceLink link_;
-    ProcedureHooks hooks_;
     QString openProblem_;
     int listener_ = 0;
     int exchanges_ = 0;
@@ -160,7 +156,7 @@ DeviceOutcome ReadPanel(SettingsModel& m, const DeviceSetup& setup) {
     Session session(setup, kReadingWait);
     TakeSetup(m, setup);
     m.SettingsRead = false;
-    const LinkOutcome read = ReadFromAnnunciator(m, session.Link(), session.Hooks());
+    const LinkOutcome read = session.Open() ? ReadAll(m, session.Link()) : PortClosedOutcome();
     return session.Outcome(read, kReadingOk, kReadingError);
 }
 
@@ -187,8 +183,10 @@ DeviceOutcome ExchangeOnce(const DeviceSetup& setup, const std::vector<Bytes>& r
 DeviceOutcome WritePanel(SettingsModel& m, const DeviceSetup& setup) {
     Session session(setup, kWritingWait);
     TakeSetup(m, setup);
+    session.Link().ClearTraces();
     // Each point with its own values: no set-all mode on the command line.
-    const LinkOutcome write = WriteToAnnunciator(m, session.Link(), session.Hooks());
+    const LinkOutcome write =
+        session.Open() ? WriteAll(m, session.Link(), false) : PortClosedOutcome();
     DeviceOutcome out = session.Outcome(write, kWritingOk, kWritingError);
     if (const std::string left = WriteLeftText(write, m.WindowCount); !left.empty())
         out.error += "; " + left;

@@ -1,6 +1,6 @@
-// The read and write commands of pelmora-cli: the window's own procedures over the real serial
-// or network port and transaction engine; their outcomes in the command line's words, and with
-// -v every exchange from the engine's trace.
+// The read and write commands of pelmora-cli: link/'s read and write of all settings, as the
+// window's, over the real serial or network port and transaction engine; their outcomes in the
+// command line's words, and with -v every exchange from the engine's trace.
 #pragma once
 
 #include "link/annunciator_io.h"

@@ -15,11 +15,6 @@ struct ReadBlock {
     std::uint8_t quantity;
 };
 
-template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
 bool IsAborted(const DeviceLink& link) {
     return link.Aborted && link.Aborted();
 }
@@ -27,7 +22,8 @@ bool IsAborted(const DeviceLink& link) {
 LinkOutcome Aborted() {
     LinkOutcome out;
     out.Aborted = true;
-    out.Reason = "cut short";
+    out.Result.Kind = VerdictKind::CutShort;
+    out.Reason = VerdictWords(out.Result);
     return out;
 }
 
@@ -43,16 +39,17 @@ template <typename Build> LinkOutcome Exchange(const DeviceLink& link, const Bui
         link.SendFrame(out.FailedRequest);
         if (IsAborted(link))
             return Aborted();
-        out.Reason = AnswerProblem(out.FailedRequest, link.RxBuffer());
-        if (out.Reason.empty()) {
+        out.Result = CheckAnswer(out.FailedRequest, link.RxBuffer());
+        if (out.Result.Is(VerdictKind::Accepted)) {
             out.Ok = true;
             out.FailedRequest.clear();
+            out.Reason.clear();
             return out;
         }
+        out.Reason = VerdictWords(out.Result);
     }
-    const Bytes& rx = link.RxBuffer();
-    if (out.Reason.rfind(kExceptionPrefix, 0) == 0 && rx.size() > 2)
-        out.ExceptionCode = rx[2];
+    if (out.Result.Is(VerdictKind::Exception))
+        out.ExceptionCode = out.Result.Code;
     if (link.PortReason)
         out.PortReason = link.PortReason();
     return out;
@@ -66,6 +63,8 @@ LinkOutcome ReadBlockInto(SettingsModel& m, const DeviceLink& link, const ReadBl
         decode(link.RxBuffer());
     return out;
 }
+
+} // namespace
 
 LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link) {
     LinkOutcome out = ReadBlockInto(m, link, {kDeviceInfoFirst, kDeviceInfoRegisters},
@@ -86,8 +85,11 @@ LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link) {
         if (!out.Ok)
             return out;
     }
+    m.SettingsRead = true;
     return out;
 }
+
+namespace {
 
 Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     Bytes data;
@@ -101,7 +103,7 @@ Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     return data;
 }
 
-LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+LinkOutcome SendAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     // The data of each request are taken once, before its first try.
     const Bytes general = EncodeGeneralBlock(m);
     LinkOutcome out =
@@ -118,14 +120,24 @@ LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
     return out;
 }
 
-LinkOutcome PortClosed() {
-    LinkOutcome out;
-    out.PortClosed = true;
-    out.Reason = "the port is closed";
+} // namespace
+
+LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll) {
+    LinkOutcome out = SendAll(m, link, setAll);
+    if (link.SetLinkState)
+        link.SetLinkState(out.Ok ? kWriteOkWord : kWriteFailWord);
+    if (out.Ok && setAll)
+        CopyCurrentToAllPoints(m);
     return out;
 }
 
-} // namespace
+LinkOutcome PortClosedOutcome() {
+    LinkOutcome out;
+    out.PortClosed = true;
+    out.Result.Kind = VerdictKind::PortClosed;
+    out.Reason = VerdictWords(out.Result);
+    return out;
+}
 
 std::vector<PointChunk> PointChunks(int windowCount) {
     // Never beyond the point arrays, whatever count a device or a file reported.
@@ -145,7 +157,8 @@ enum class BlockLeft { Written, Failed, NotSent };
 std::string FailedBlockWord(const LinkOutcome& out) {
     if (out.ExceptionCode >= 0)
         return "refused";
-    if (out.Reason == "no answer" || out.Reason == kWrongCrc || !out.PortReason.empty())
+    if (out.Result.Is(VerdictKind::NoAnswer) || out.Result.Is(VerdictKind::WrongCrc) ||
+        !out.PortReason.empty())
         return "not confirmed";
     return "not accepted";
 }
@@ -198,75 +211,6 @@ std::string WriteLeftText(const LinkOutcome& out, int windowCount) {
     return text +
            (generalFailed ? ": the panel may now hold a mix" : ": the panel now holds a mix") +
            "; write again or restore from a backup";
-}
-
-LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link,
-                                const ProcedureHooks& ui) {
-    LinkOutcome out;
-    out.Ok = true;
-    if (!m.SettingsRead) {
-        if (!ui.PortOpen())
-            Call(ui.TogglePort);
-        if (ui.PortOpen()) {
-            Call(ui.LockEditor);
-            Call(ui.Status, kReadingWait, StatusColour::WindowText);
-            out = ReadAll(m, link);
-            if (out.Ok) {
-                m.SettingsRead = true;
-                Call(ui.ApplyFirmwareGating);
-            }
-        } else {
-            out = PortClosed();
-        }
-    }
-    Call(ui.UnlockEditor);
-    return out;
-}
-
-LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link,
-                                const ProcedureHooks& ui) {
-    Call(ui.CommitEdits);
-    Call(link.ClearTraces);
-    m.SettingsRead = false;
-    const LinkOutcome out = ReadFromAnnunciator(m, link, ui);
-    if (out.Ok) {
-        Call(ui.Status, kReadingOk, StatusColour::WindowText);
-        Call(ui.ShowModel);
-        return out;
-    }
-    Call(ui.Status, kReadingError, StatusColour::Red);
-    return out;
-}
-
-LinkOutcome WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui) {
-    Call(link.ClearTraces);
-    if (!ui.PortOpen())
-        Call(ui.TogglePort);
-    LinkOutcome out = PortClosed();
-    if (ui.PortOpen()) {
-        Call(ui.Status, kWritingWait, StatusColour::WindowText);
-        Call(ui.LockEditor);
-        const bool setAll = ui.SetAllMode && ui.SetAllMode();
-        out = WriteAll(m, link, setAll);
-        if (out.Ok) {
-            Call(link.SetLinkState, kWriteOkWord);
-            if (setAll)
-                CopyCurrentToAllPoints(m);
-            Call(ui.UnlockEditor);
-            Call(ui.Status, kWritingOk, StatusColour::WindowText);
-            return out;
-        }
-    }
-    Call(link.SetLinkState, kWriteFailWord);
-    Call(ui.Status, kWritingError, StatusColour::Red);
-    Call(ui.UnlockEditor);
-    return out;
-}
-
-LinkOutcome WriteSettingsCommand(SettingsModel& m, const DeviceLink& link,
-                                 const ProcedureHooks& ui) {
-    Call(ui.CommitEdits);
-    return WriteToAnnunciator(m, link, ui);
 }
 
 } // namespace pelmora

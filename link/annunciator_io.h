@@ -1,11 +1,12 @@
-// Reading the annunciator's settings into the model and writing them back: the order of the
-// requests, the tries, the acceptance tests and the status texts. Plain C++; the engine and the
-// window reach it through the two hook records below (the window's record also serves the file
-// commands), so it runs unchanged against the real engine, the virtual clock of the tests or a
-// scripted peer. Each procedure returns its outcome: success, or which request failed and why;
-// the window and pelmora-cli put that in their own words.
+// Reading the annunciator's settings into the model and writing them back, as the window and
+// pelmora-cli both do: the order of the requests, the tries, the acceptance tests and the status
+// texts. Plain C++; the engine is reached through the hook record below, so it runs unchanged
+// against the real engine, the virtual clock of the tests or a scripted peer. Each returns its
+// outcome: success, or which request failed and why; the window (ui/window_procedures.h) and
+// pelmora-cli put that in their own words.
 #pragma once
 
+#include "link/verdict.h"
 #include "model/settings_model.h"
 #include "model/text_marker.h"
 
@@ -40,8 +41,10 @@ struct LinkOutcome {
     bool PortClosed = false; // the port could not be opened: nothing was sent
     bool Aborted = false;    // the exchanges were cut short (the window is closing)
     // The request that ran out of tries (without its CRC), and why its last try failed: the
-    // answer check's reason ("no answer", "wrong CRC", "exception 02", ...).
+    // answer check's verdict, or why nothing was tried; `Reason` is its words ("no answer",
+    // "wrong CRC", "exception 02", ...), empty on success.
     Bytes FailedRequest;
+    Verdict Result;
     std::string Reason;
     int ExceptionCode = -1; // the panel's exception code, when it refused the request
     std::string PortReason; // the port's own words for the last try that failed; may be empty
@@ -49,33 +52,10 @@ struct LinkOutcome {
     explicit operator bool() const { return Ok; }
 };
 
-// The status line's colour: the window-text colour for progress and success, red for failure.
-enum class StatusColour { WindowText, Red };
-
-// What the procedures and the file commands need of the main window. Empty hooks are skipped.
-struct ProcedureHooks {
-    std::function<bool()> PortOpen;
-    std::function<void()> TogglePort;
-    std::function<void()> LockEditor;
-    std::function<void()> UnlockEditor;
-    std::function<void(const std::string&, StatusColour)> Status;
-    // Shows what the firmware just read allows; runs before the editor is unlocked.
-    std::function<void()> ApplyFirmwareGating;
-    // Commits a half-typed value before a read or write starts.
-    std::function<void()> CommitEdits;
-    // Shows a model that a read replaced, after the read's status text.
-    std::function<void()> ShowModel;
-    // Whether "Globally Set All Points" is checked.
-    std::function<bool()> SetAllMode;
-    // Sets that check box from the program; ApplySetAllMode runs when its state changes.
-    std::function<void(bool)> SetSetAllMode;
-    // Commits the four text boxes exactly as when they lose the focus: CommitGeneralDelay for
-    // TextRingbackSilence, TextAcknowledge and TextAlarmSilence, then CommitInputDelay.
-    std::function<void()> CommitTextBoxes;
-};
-
 inline constexpr int kTriesPerRequest = 6;
 
+// The status texts of a read and a write, the window's and pelmora-cli's, and the link-state
+// words a write leaves.
 inline constexpr const char* kReadingWait =
     PELMORA_TRANSLATE_NOOP("Status", "Reading Settings, Please Wait......");
 inline constexpr const char* kReadingOk = PELMORA_TRANSLATE_NOOP("Status", "Reading OK");
@@ -104,18 +84,17 @@ std::vector<PointChunk> PointChunks(int windowCount);
 // succeeded or nothing was sent.
 std::string WriteLeftText(const LinkOutcome& out, int windowCount);
 
-// Fills the model from the annunciator and records success in `SettingsRead`. Callers clear
-// `SettingsRead` first; when it is already set, only the editor is unlocked (and the outcome is
-// success). Blocks read before a failure stay in the model.
-LinkOutcome ReadFromAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
-// "&Read Settings From Annunciator": the read, then its outcome on the status line.
-LinkOutcome ReadSettingsCommand(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
+// The outcome of a read or write that found the port closed: nothing was sent.
+LinkOutcome PortClosedOutcome();
 
-// Sends the model's settings; the outcome shows on the status line and in the link-state word,
-// and is returned: success when every request was accepted.
-LinkOutcome WriteToAnnunciator(SettingsModel& m, const DeviceLink& link, const ProcedureHooks& ui);
-// "&Write Settings" and "&Write Settings To Annunciator".
-LinkOutcome WriteSettingsCommand(SettingsModel& m, const DeviceLink& link,
-                                 const ProcedureHooks& ui);
+// Reads the device information, the general settings and the point blocks up to `WindowCount`
+// into the model, each request with up to `kTriesPerRequest` tries, and on success records it
+// in `SettingsRead`. Blocks read before a failure stay in the model.
+LinkOutcome ReadAll(SettingsModel& m, const DeviceLink& link);
+
+// Sends the general settings and points 1 to `WindowCount` (with `setAll`, each point with the
+// current point's values), then sets the link-state word. On success with `setAll` the current
+// point's values become every point's. Success when every request was accepted.
+LinkOutcome WriteAll(SettingsModel& m, const DeviceLink& link, bool setAll);
 
 } // namespace pelmora

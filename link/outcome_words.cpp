@@ -2,6 +2,7 @@
 
 #include "link/answer_check.h"
 #include "link/register_map.h"
+#include "link/request_parts.h"
 
 #include <cstdio>
 
@@ -13,9 +14,9 @@ std::string FailureWords(const LinkOutcome& out) {
     if (out.PortClosed)
         return "the port could not be opened";
     std::string what;
-    if (out.Reason == "no answer")
+    if (out.Result.Is(VerdictKind::NoAnswer))
         what = "the panel did not answer";
-    else if (out.Reason == kWrongCrc)
+    else if (out.Result.Is(VerdictKind::WrongCrc))
         what = "the panel's answers were damaged (wrong CRC)";
     else if (out.ExceptionCode >= 0)
         what = "the panel refused the request (exception code " +
@@ -24,12 +25,12 @@ std::string FailureWords(const LinkOutcome& out) {
         what = "the panel's answer was not accepted (" + out.Reason + ")";
     if (!out.PortReason.empty())
         what += " (" + out.PortReason + ")";
-    const Bytes& request = out.FailedRequest;
-    if (request.size() >= 4) {
+    const RequestParts request = DescribeRequest(out.FailedRequest);
+    if (request.First >= 0) {
         char reg[48];
         std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
-                      request[1] == kWriteMultipleRegisters ? "write" : "read",
-                      (request[2] << 8) | request[3]);
+                      request.Function == kWriteMultipleRegisters ? "write" : "read",
+                      request.First);
         what += reg;
     }
     return what;

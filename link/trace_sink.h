@@ -4,6 +4,7 @@
 // oldest exchanges make room for new ones.
 #pragma once
 
+#include "link/verdict.h"
 #include "model/settings_model.h"
 
 #include <QElapsedTimer>
@@ -18,11 +19,6 @@ namespace pelmora {
 
 inline constexpr std::size_t kTraceCapacity = 5000;
 
-// The verdict of an exchange whose answer was taken.
-inline constexpr const char* kVerdictAccepted = "accepted";
-// The verdict of bytes that came while no request waited for them.
-inline constexpr const char* kVerdictLate = "late answer";
-
 struct ExchangeRecord {
     std::uint64_t Number = 0;  // of this exchange, counted from the sink's start
     std::uint64_t Request = 0; // of the request it belongs to; its tries share it
@@ -35,8 +31,10 @@ struct ExchangeRecord {
     std::int64_t LastByteAt = -1;
     std::int64_t EndedAt = -1;
     bool Accepted = false;
-    // "accepted", the answer check's reason ("no answer", "wrong CRC", "exception 02", ...),
-    // the port's own reason for no answer, or "late answer".
+    // Accepted, the answer check's reason (no answer, wrong CRC, an exception, ...), the
+    // port's own reason for no answer, or a late answer; `Verdict` is its words ("accepted",
+    // "no answer", "exception 02", ...) for display.
+    pelmora::Verdict Result;
     std::string Verdict;
     // The port's own words when no answer came and the port knew why; empty otherwise.
     std::string PortReason;

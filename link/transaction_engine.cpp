@@ -236,7 +236,8 @@ void TransactionEngine::ReportLateBytes() {
     late.FirstByteAt = lateFirst_;
     late.LastByteAt = lateLast_;
     late.EndedAt = Trace.Now();
-    late.Verdict = kVerdictLate;
+    late.Result.Kind = VerdictKind::Late;
+    late.Verdict = VerdictWords(late.Result);
     late_.clear();
     lateFirst_ = lateLast_ = -1;
     Trace.Report(std::move(late));
@@ -261,13 +262,14 @@ void TransactionEngine::EndResponse() {
         // The port's own words go with any failed try: for a silent one they are its verdict,
         // for an answer cut short by the port (a flood) they say why.
         const std::string portReason = port_.LinkProblem().toStdString();
-        const std::string problem = RxBuffer.empty() && !portReason.empty()
-                                        ? portReason
-                                        : AnswerProblem(request_, RxBuffer);
-        if (!problem.empty())
+        const Verdict verdict = RxBuffer.empty() && !portReason.empty()
+                                    ? Verdict{VerdictKind::PortError, -1, portReason}
+                                    : CheckAnswer(request_, RxBuffer);
+        running_.Accepted = verdict.Is(VerdictKind::Accepted);
+        if (!running_.Accepted)
             running_.PortReason = portReason;
-        running_.Accepted = problem.empty();
-        running_.Verdict = problem.empty() ? std::string(kVerdictAccepted) : problem;
+        running_.Result = verdict;
+        running_.Verdict = VerdictWords(verdict);
     }
     SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
     TraceReceivedBytes(untraced_);

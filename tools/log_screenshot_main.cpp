@@ -16,7 +16,7 @@ namespace {
 
 // One exchange as the engine reports it: sent at `at`, answered 6 ms later.
 ExchangeRecord Exchange(std::uint64_t request, int tryNo, std::int64_t at, const Bytes& frame,
-                        const Bytes& answer, const char* verdict) {
+                        const Bytes& answer, const Verdict& verdict) {
     ExchangeRecord r;
     r.Request = request;
     r.Try = tryNo;
@@ -26,8 +26,9 @@ ExchangeRecord Exchange(std::uint64_t request, int tryNo, std::int64_t at, const
     r.FirstByteAt = answer.empty() ? -1 : at + 6;
     r.LastByteAt = answer.empty() ? -1 : at + 6 + static_cast<std::int64_t>(answer.size()) / 2;
     r.EndedAt = at + 30;
-    r.Accepted = std::string(verdict) == kVerdictAccepted;
-    r.Verdict = verdict;
+    r.Accepted = verdict.Is(VerdictKind::Accepted);
+    r.Result = verdict;
+    r.Verdict = VerdictWords(verdict);
     return r;
 }
 
@@ -47,13 +48,14 @@ int main(int argc, char** argv) {
     for (char c : std::string("PANEL1  AX16  14"))
         info.push_back(static_cast<std::uint8_t>(c));
     trace.Report(Exchange(1, 1, at, BuildReadRequest(m, kDeviceInfoFirst, kDeviceInfoRegisters),
-                          WithCrc(info), kVerdictAccepted));
+                          WithCrc(info), VerdictOf(VerdictKind::Accepted)));
     at += 40;
     const Bytes general = BuildReadRequest(m, kGeneralBlockFirst, kGeneralBlockRegisters);
-    trace.Report(Exchange(2, 1, at, general, {}, "no answer"));
+    trace.Report(Exchange(2, 1, at, general, {}, VerdictOf(VerdictKind::NoAnswer)));
     for (int t = 2; t <= 6; ++t) {
         at += 80;
-        trace.Report(Exchange(2, t, at, general, WithCrc({0x01, 0x83, 0x02}), "exception 02"));
+        trace.Report(Exchange(2, t, at, general, WithCrc({0x01, 0x83, 0x02}),
+                              VerdictOf(VerdictKind::Exception, 2)));
     }
 
     ui::CommunicationLog log(trace, [] {

@@ -2,7 +2,6 @@
 // the main window, and the wiring of the window's commands and events to the procedures.
 #pragma once
 
-#include "link/annunciator_io.h"
 #include "link/mapped_port.h"
 #include "link/transaction_engine.h"
 #include "model/settings_model.h"
@@ -10,6 +9,7 @@
 #include "ui/port_control.h"
 #include "ui/settings_file_commands.h"
 #include "ui/unsaved_edits.h"
+#include "ui/window_procedures.h"
 
 #include <QPointer>
 #include <QtGlobal>

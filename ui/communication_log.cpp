@@ -1,6 +1,7 @@
 #include "ui/communication_log.h"
 
 #include "link/register_map.h"
+#include "link/request_parts.h"
 #include "ui/toolkit.h"
 
 #include <QApplication>
@@ -55,36 +56,42 @@ QStringList Fields(const LogFrameRow& row) {
 
 namespace {
 
-// The link's verdicts in the reader's language; one with a number in it ("exception 02") stays
-// as the link words it.
-const char* const kVerdictWords[] = {
+// The link's verdicts in the reader's language; one with a number in it ("exception 02") or
+// the port's own words stays as the link words it.
+[[maybe_unused]] const char* const kVerdictWords[] = {
     QT_TRANSLATE_NOOP("CommunicationLog", "accepted"),
     QT_TRANSLATE_NOOP("CommunicationLog", "no answer"),
     QT_TRANSLATE_NOOP("CommunicationLog", "wrong CRC"),
     QT_TRANSLATE_NOOP("CommunicationLog", "late answer"),
 };
 
-QString ShownVerdict(const std::string& verdict) {
-    for (const char* word : kVerdictWords)
-        if (verdict == word)
-            return QCoreApplication::translate("CommunicationLog", word);
-    return QString::fromStdString(verdict);
+QString ShownVerdict(const ExchangeRecord& exchange) {
+    switch (exchange.Result.Kind) {
+    case VerdictKind::Accepted:
+    case VerdictKind::NoAnswer:
+    case VerdictKind::WrongCrc:
+    case VerdictKind::Late:
+        return QCoreApplication::translate("CommunicationLog",
+                                           VerdictWords(exchange.Result).c_str());
+    default:
+        return QString::fromStdString(exchange.Verdict);
+    }
 }
 
 } // namespace
 
 QString RequestText(const ExchangeRecord& exchange) {
-    const Bytes& f = exchange.Frame;
+    const RequestParts f = DescribeRequest(exchange.Frame);
     QString what;
-    if (f.size() >= 6 && (f[1] == kReadHoldingRegisters || f[1] == kWriteMultipleRegisters)) {
+    if (f.ReadOrWrite()) {
         what = QCoreApplication::translate("CommunicationLog", "%1 0x%2 (%3 registers)")
-                   .arg(f[1] == kReadHoldingRegisters
+                   .arg(f.Function == kReadHoldingRegisters
                             ? QCoreApplication::translate("CommunicationLog", "read")
                             : QCoreApplication::translate("CommunicationLog", "write"))
-                   .arg(f[2] << 8 | f[3], 4, 16, QLatin1Char('0'))
-                   .arg(f[4] << 8 | f[5]);
-    } else if (f.size() >= 2) {
-        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f[1]);
+                   .arg(f.First, 4, 16, QLatin1Char('0'))
+                   .arg(f.Count);
+    } else if (f.Function >= 0) {
+        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f.Function);
     }
     return what.isEmpty() ? QString::number(exchange.Request)
                           : QString::number(exchange.Request) + QStringLiteral(": ") + what;
@@ -100,10 +107,9 @@ std::vector<LogFrameRow> FrameRows(const ExchangeRecord& exchange) {
                         QCoreApplication::translate("CommunicationLog", "sent"),
                         HexBytes(exchange.Frame), request, tryNo, QString(), !exchange.Accepted});
     const std::int64_t at = exchange.FirstByteAt >= 0 ? exchange.FirstByteAt : exchange.EndedAt;
-    rows.push_back({QString::number(at),
-                    QCoreApplication::translate("CommunicationLog", "received"),
-                    HexBytes(exchange.Answer), request, tryNo, ShownVerdict(exchange.Verdict),
-                    !exchange.Accepted});
+    rows.push_back(
+        {QString::number(at), QCoreApplication::translate("CommunicationLog", "received"),
+         HexBytes(exchange.Answer), request, tryNo, ShownVerdict(exchange), !exchange.Accepted});
     return rows;
 }
 

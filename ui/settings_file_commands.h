@@ -2,8 +2,8 @@
 // "&Save Settings To File..." (MSaveFile) and "&Load Settings From File..." (MLoadFile).
 #pragma once
 
-#include "link/annunciator_io.h"
 #include "model/settings_model.h"
+#include "ui/window_procedures.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 // the window's client area changes.
 #pragma once
 
-#include "link/annunciator_io.h"
+#include "ui/window_procedures.h"
 
 #include <QString>
 #include <QtGlobal>

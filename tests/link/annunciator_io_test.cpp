@@ -3,6 +3,7 @@
 #include "link/modbus_crc.h"
 #include "link/outcome_words.h"
 #include "tests/support/register_peer.h"
+#include "ui/window_procedures.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +368,9 @@ TEST_P(WriteLeft, SaysWhichBlocksWereWritten) {
                              2,
                              4};
         out.ExceptionCode = c.exception;
-        out.Reason = c.exception >= 0 ? "exception 04" : "no answer";
+        out.Result = c.exception >= 0 ? VerdictOf(VerdictKind::Exception, 4)
+                                      : VerdictOf(VerdictKind::NoAnswer);
+        out.Reason = VerdictWords(out.Result);
     }
     EXPECT_EQ(WriteLeftText(out, c.windows), c.text);
 }
@@ -384,11 +387,12 @@ struct FailureCase {
     const char* words;
 };
 
-LinkOutcome Failed(Bytes request, std::string reason, int exception = -1,
+LinkOutcome Failed(Bytes request, const Verdict& verdict, int exception = -1,
                    std::string portReason = {}) {
     LinkOutcome out;
     out.FailedRequest = std::move(request);
-    out.Reason = std::move(reason);
+    out.Result = verdict;
+    out.Reason = VerdictWords(verdict);
     out.ExceptionCode = exception;
     out.PortReason = std::move(portReason);
     return out;
@@ -415,17 +419,21 @@ LinkOutcome Succeeded() {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FailureWordsTable,
     ::testing::Values(
-        FailureCase{"NoAnswer", Failed({1, 3, 0x10, 0x00, 0, 8}, "no answer"),
+        FailureCase{"NoAnswer", Failed({1, 3, 0x10, 0x00, 0, 8}, VerdictOf(VerdictKind::NoAnswer)),
                     "the panel did not answer to read register 0x1000"},
-        FailureCase{"WrongCrc", Failed({1, 3, 0x11, 0x00, 0, 5}, "wrong CRC"),
+        FailureCase{"WrongCrc", Failed({1, 3, 0x11, 0x00, 0, 5}, VerdictOf(VerdictKind::WrongCrc)),
                     "the panel's answers were damaged (wrong CRC) to read register 0x1100"},
-        FailureCase{"Refused", Failed({1, 0x10, 0x11, 0x00, 0, 5, 10}, "exception 02", 2),
-                    "the panel refused the request (exception code 2) to write register 0x1100"},
-        FailureCase{"OtherSlave", Failed({1, 3, 0x10, 0x00, 0, 8}, "answer from slave 5"),
+        FailureCase{
+            "Refused",
+            Failed({1, 0x10, 0x11, 0x00, 0, 5, 10}, VerdictOf(VerdictKind::Exception, 2), 2),
+            "the panel refused the request (exception code 2) to write register 0x1100"},
+        FailureCase{"OtherSlave",
+                    Failed({1, 3, 0x10, 0x00, 0, 8}, VerdictOf(VerdictKind::OtherSlave, 5)),
                     "the panel's answer was not accepted (answer from slave 5) to read register "
                     "0x1000"},
         FailureCase{"ConnectionLost",
-                    Failed({1, 3, 0x10, 0x00, 0, 8}, "no answer", -1, "connection refused"),
+                    Failed({1, 3, 0x10, 0x00, 0, 8}, VerdictOf(VerdictKind::NoAnswer), -1,
+                           "connection refused"),
                     "the panel did not answer (connection refused) to read register 0x1000"},
         FailureCase{"PortClosed", PortClosed(), "the port could not be opened"},
         FailureCase{"Success", Succeeded(), ""}),

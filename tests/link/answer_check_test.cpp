@@ -75,3 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The check's kinds carry what their words show: the exception code, the slave that answered.
+TEST(CheckAnswer, KindsCarryTheirCodes) {
+    const Verdict refused = CheckAnswer(kReadGeneral, WithCrc({3, 0x83, 0x0B}));
+    EXPECT_TRUE(refused.Is(VerdictKind::Exception));
+    EXPECT_EQ(refused.Code, 0x0B);
+    EXPECT_EQ(VerdictWords(refused), "exception 0B");
+    const Verdict other = CheckAnswer(kReadGeneral, GeneralAnswer(4));
+    EXPECT_TRUE(other.Is(VerdictKind::OtherSlave));
+    EXPECT_EQ(other.Code, 4);
+    EXPECT_TRUE(CheckAnswer(kReadGeneral, GeneralAnswer(3)).Is(VerdictKind::Accepted));
+}
+
+// The words of the verdicts that the answer check does not give.
+TEST(VerdictWordsTest, OneWordingPerKind) {
+    const struct {
+        Verdict verdict;
+        const char* words;
+    } cases[] = {
+        {VerdictOf(VerdictKind::Accepted), "accepted"},
+        {VerdictOf(VerdictKind::Late), "late answer"},
+        {VerdictOf(VerdictKind::CutShort), "cut short"},
+        {VerdictOf(VerdictKind::PortClosed), "the port is closed"},
+        {Verdict{VerdictKind::PortError, -1, "connection refused"}, "connection refused"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VerdictWords(c.verdict), c.words);
+}

@@ -6,6 +6,7 @@
 
 #include "tests/support/register_peer.h"
 #include "tests/support/scripted_peer.h"
+#include "ui/window_procedures.h"
 
 #include <QTest>
 

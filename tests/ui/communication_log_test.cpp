@@ -6,6 +6,7 @@
 #include "link/engine_link.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
+#include "ui/window_procedures.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -33,15 +34,17 @@ QStringList Rows(const CommunicationLogModel& model, int from = 0) {
     return out;
 }
 
-ExchangeRecord Exchange(std::uint64_t request, int tryNo, const char* verdict) {
+ExchangeRecord Exchange(std::uint64_t request, int tryNo, const Verdict& verdict,
+                        const std::string& words = {}) {
     ExchangeRecord r;
     r.Request = request;
     r.Try = tryNo;
     r.Frame = WithCrc({0x01, 0x03, 0x11, 0x00, 0x00, 0x05});
     r.SentAt = static_cast<std::int64_t>(request) * 10;
     r.EndedAt = r.SentAt + 5;
-    r.Accepted = std::string(verdict) == kVerdictAccepted;
-    r.Verdict = verdict;
+    r.Accepted = verdict.Is(VerdictKind::Accepted);
+    r.Result = verdict;
+    r.Verdict = words.empty() ? VerdictWords(verdict) : words;
     if (r.Accepted)
         r.Answer = WithCrc({0x01, 0x03, 0x02, 0x00, 0x05});
     return r;
@@ -99,7 +102,7 @@ private slots:
         const CommunicationLogModel& model = *log.Model;
         QCOMPARE(log.LabelHeader->text(), QStringLiteral("COM1"));
         QCOMPARE(model.Row(0).Request, QStringLiteral("1: read 0x0000 (8 registers)"));
-        if (verdict != QLatin1String(kVerdictLate)) {
+        if (verdict != QString::fromStdString(VerdictWords(VerdictOf(VerdictKind::Late)))) {
             // The device information first, at once, then the general settings block.
             QCOMPARE(Rows(model).mid(0, 2), (QStringList{"sent 1", "received 1 accepted"}));
             QCOMPARE(model.Row(2).Request, QStringLiteral("2: read 0x1100 (5 registers)"));
@@ -134,7 +137,7 @@ private slots:
         CommunicationLog log(trace, {});
         log.show();
         for (std::uint64_t n = 1; n <= kTraceCapacity + 3; ++n) {
-            trace.Report(Exchange(n, 1, kVerdictAccepted));
+            trace.Report(Exchange(n, 1, VerdictOf(VerdictKind::Accepted)));
             if (n % 1000 == 0)
                 log.Refresh();
         }
@@ -150,9 +153,10 @@ private slots:
         TraceSink trace;
         CommunicationLog log(trace, {});
         log.show();
-        trace.Report(Exchange(1, 1, kVerdictAccepted));
-        trace.Report(Exchange(2, 1, "no answer"));
-        trace.Report(Exchange(2, 2, "answer from slave 5, with, commas"));
+        trace.Report(Exchange(1, 1, VerdictOf(VerdictKind::Accepted)));
+        trace.Report(Exchange(2, 1, VerdictOf(VerdictKind::NoAnswer)));
+        trace.Report(Exchange(2, 2, VerdictOf(VerdictKind::OtherSlave, 5),
+                              "answer from slave 5, with, commas"));
         log.Refresh();
         QCOMPARE(log.Model->rowCount(), 6);
         log.CheckFailuresOnly->click();
@@ -172,7 +176,7 @@ private slots:
         QVERIFY(log.Text(false, false).contains(QStringLiteral("\tsent\t01 03 11 00 00 05 ")));
 
         log.CommandClear->click();
-        trace.Report(Exchange(3, 1, "wrong CRC"));
+        trace.Report(Exchange(3, 1, VerdictOf(VerdictKind::WrongCrc)));
         log.Refresh();
         QCOMPARE(Rows(*log.Model), (QStringList{"sent 1", "received 1 wrong CRC"}));
         QVERIFY(!log.isModal());
@@ -187,7 +191,7 @@ private slots:
                            "address: 247   Port open");
         CommunicationLog log(trace, [&header] { return header; });
         log.show();
-        trace.Report(Exchange(1, 1, "answer for another request"));
+        trace.Report(Exchange(1, 1, VerdictOf(VerdictKind::OtherRequest)));
         log.Refresh();
         QTemporaryDir dir;
         for (const char* name : {"log.txt", "log.csv"}) {

@@ -18,8 +18,9 @@ windows_gtest(test_settings_model SOURCES ${T}/model/settings_model_test.cpp LIB
 windows_gtest(test_modbus_crc SOURCES ${T}/link/modbus_crc_test.cpp LIBS pelmora_link_core)
 windows_gtest(test_register_map SOURCES ${T}/link/register_map_test.cpp LIBS pelmora_link_core)
 windows_gtest(test_answer_check SOURCES ${T}/link/answer_check_test.cpp LIBS pelmora_link_core)
+# The window's read and write commands are plain C++ too; the core build has no ui/ folder.
 windows_gtest(test_annunciator_io SOURCES ${T}/link/annunciator_io_test.cpp
-              LIBS pelmora_link_core)
+              ${T}/../ui/window_procedures.cpp LIBS pelmora_link_core)
 windows_gtest(test_settings_file SOURCES ${T}/storage/settings_file_test.cpp
               LIBS pelmora_storage_core)
 windows_gtest(test_reg_text SOURCES ${T}/storage/reg_text_test.cpp LIBS pelmora_storage_core)

@@ -7,6 +7,7 @@
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "storage/settings_file.h"
+#include "ui/window_procedures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
