@@ -2,6 +2,7 @@
 
 #include "link/answer_check.h"
 #include "link/register_map.h"
+#include "link/request_parts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -166,10 +167,11 @@ std::string FailedBlockWord(const LinkOutcome& out) {
 } // namespace
 
 std::string WriteLeftText(const LinkOutcome& out, int windowCount) {
-    const Bytes& request = out.FailedRequest;
-    if (out.Ok || out.PortClosed || request.size() < 4 || request[1] != kWriteMultipleRegisters)
+    const RequestParts request = DescribeRequest(out.FailedRequest);
+    if (out.Ok || out.PortClosed || request.Function != kWriteMultipleRegisters ||
+        request.First < 0)
         return {};
-    const int failedAt = (request[2] << 8) | request[3];
+    const int failedAt = request.First;
     const std::string failed = FailedBlockWord(out);
     const bool generalFailed = failedAt == kGeneralBlockFirst;
     std::string text = generalFailed ? "general settings " + failed : "general settings written";
@@ -206,7 +208,7 @@ std::string WriteLeftText(const LinkOutcome& out, int windowCount) {
             endRun();
     }
     endRun();
-    if (generalFailed && failed == "refused")
+    if (generalFailed && out.ExceptionCode >= 0) // refused: the panel took none of it
         return text + ": nothing was written";
     return text +
            (generalFailed ? ": the panel may now hold a mix" : ": the panel now holds a mix") +
