@@ -107,9 +107,7 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
         QElapsedTimer t;
         double firstByte = -1;
         double lastByte = -1;
-        engine.Changed = [&](EngineChange c) {
-            if (c != EngineChange::LinkState || engine.LinkState != QLatin1String(kLinkReceiving))
-                return;
+        engine.Events.Receiving = [&] {
             lastByte = static_cast<double>(t.nsecsElapsed()) / 1e6;
             if (firstByte < 0)
                 firstByte = lastByte;
@@ -117,7 +115,7 @@ bool RunBaud(const QString& simProgram, int baud, int exchanges) {
         t.start();
         engine.SendFrame(kinds[k].request);
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        engine.Changed = nullptr;
+        engine.Events.Receiving = nullptr;
         if (firstByte >= 0) {
             lateFirst.push_back(firstByte -
                                 charMs * static_cast<double>(kinds[k].request.size() + 2 + 1));

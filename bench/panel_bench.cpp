@@ -6,6 +6,7 @@
 //   pelmora-panel-bench [--sim PATH] [--runs N]
 #include "bench/bench_support.h"
 #include "link/engine_link.h"
+#include "link/link_diagnostics.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
@@ -79,7 +80,10 @@ int main(int argc, char** argv) {
     // The window's policy on a serial line: the silence ends every answer.
     TransactionEngine engine(port, timer, nullptr, AnswerEnd::SilenceOnSerialLine);
     const int charTime = engine.Timing().CharTime;
-    const DeviceLink linkHooks = EngineLink(engine);
+    // The window's hidden diagnostics follow its engine.
+    LinkDiagnostics diagnostics;
+    diagnostics.Follow(engine);
+    const DeviceLink linkHooks = EngineLink(engine, &diagnostics);
 
     // 40 windows: device information, general block, three point blocks; then the general
     // block and point chunks of 15, 15 and 10 written, each answered by an 8-byte echo.
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
         linkHooks.ClearTraces();
         WriteAll(m, linkHooks, false);
         writeMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        ok = ok && engine.LinkState == QLatin1String(kWriteOkWord);
+        ok = ok && diagnostics.LinkState == QLatin1String(kWriteOkWord);
     }
     port.SetPortOpen(false);
     SetPortPathResolver(nullptr);

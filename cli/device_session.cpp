@@ -223,10 +223,12 @@ DeviceOutcome Converse(const DeviceSetup& setup,
         timer.stop();
         loop.quit();
     };
-    port.SetByteReceived([&](std::uint8_t byte) {
-        heard.push_back(byte);
-        if (received(clock.elapsed(), byte) && waiting)
-            endWait();
+    port.SetBytesReceived([&](std::span<const std::uint8_t> bytes) {
+        for (const std::uint8_t byte : bytes) {
+            heard.push_back(byte);
+            if (received(clock.elapsed(), byte) && waiting)
+                endWait();
+        }
     });
     QObject::connect(&timer, &QTimer::timeout, [&] {
         port.DeliverPending(); // bytes that came in time are no silence
@@ -250,7 +252,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
             stopped = loop.exec() < 0; // told to quit, as by an interrupt: the talk ends here
         if (stopped) {
             timer.stop();
-            port.SetByteReceived({});
+            port.SetBytesReceived({});
             port.SetPortOpen(false);
             return {false, {}, "stopped", {}, true};
         }
@@ -259,7 +261,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
             heard.clear();
         }
     }
-    port.SetByteReceived({});
+    port.SetBytesReceived({});
     port.SetPortOpen(false);
     return {true, {}, {}, {}};
 }

@@ -1,16 +1,21 @@
 #include "link/engine_link.h"
 
+#include "link/link_diagnostics.h"
 #include "link/transaction_engine.h"
 
 namespace pelmora {
 
-DeviceLink EngineLink(TransactionEngine& engine) {
+DeviceLink EngineLink(TransactionEngine& engine, LinkDiagnostics* diagnostics) {
     DeviceLink link;
     link.SendFrame = [&engine](const Bytes& request) { engine.SendFrame(request); };
     link.RxBuffer = [&engine]() -> const Bytes& { return engine.RxBuffer; };
-    link.ClearTraces = [&engine] { engine.ClearTraces(); };
-    link.SetLinkState = [&engine](const std::string& word) {
-        engine.SetLinkState(QString::fromStdString(word));
+    link.ClearTraces = [diagnostics] {
+        if (diagnostics)
+            diagnostics->Clear();
+    };
+    link.SetLinkState = [diagnostics](const std::string& word) {
+        if (diagnostics)
+            diagnostics->SetLinkState(QString::fromStdString(word));
     };
     link.Aborted = [&engine] { return engine.Aborted(); };
     link.PortReason = [&engine] {

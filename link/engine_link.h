@@ -5,9 +5,11 @@
 
 namespace pelmora {
 
+class LinkDiagnostics;
 class TransactionEngine;
 
-// The engine must outlive the returned record.
-DeviceLink EngineLink(TransactionEngine& engine);
+// The engine, and the diagnostics when given, must outlive the returned record. Without
+// diagnostics, emptying the traces and the link-state word go nowhere.
+DeviceLink EngineLink(TransactionEngine& engine, LinkDiagnostics* diagnostics = nullptr);
 
 } // namespace pelmora

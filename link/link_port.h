@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace pelmora {
 
@@ -45,11 +46,18 @@ public:
 
     // Queues the whole frame and returns at once; false when the port refuses it.
     virtual bool Output(const Bytes& frame) = 0;
-    // The receive event: called once per received byte, in order, on the event loop's thread
-    // (also while a handler waits in a nested loop). An empty function detaches the receiver.
-    virtual void SetByteReceived(std::function<void(std::uint8_t)> handler) = 0;
+    // The receive event: called with the bytes received, in order, on the event loop's thread
+    // (also while a handler waits in a nested loop). A serial line gives them one byte an event,
+    // as they come; a network port gives each burst that arrived together in one event. An
+    // empty function detaches the receiver.
+    using Receiver = std::function<void(std::span<const std::uint8_t>)>;
+    virtual void SetBytesReceived(Receiver handler) = 0;
     // Delivers at once, through the receiver, the bytes the system already holds.
     virtual void DeliverPending() {}
+    // Blocks for at most `ms` until bytes arrive, delivering them through the receiver. Only a
+    // port whose answers come within a fraction of a millisecond (a network) waits; the others
+    // return at once and leave the waiting to the event loop.
+    virtual void AwaitInput(int ms) { (void)ms; }
     // Drops, unseen by the receiver, every byte received and not yet delivered.
     virtual void Discard() {}
     // Why the last frame sent may have gone unanswered when the port knows more than silence

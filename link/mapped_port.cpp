@@ -26,7 +26,7 @@ void MappedPort::SetRs485(std::optional<Rs485Mode> mode, const QString& setting)
 
 MappedPort::~MappedPort() {
     if (network_)
-        network_->SetByteReceived({});
+        network_->SetBytesReceived({});
 }
 
 const LinkPort& MappedPort::Active() const {
@@ -89,16 +89,16 @@ CommResult MappedPort::SetPortOpen(bool open) {
     network_ = std::make_unique<NetworkPort>(*address);
     (void)network_->SetCommPort(serial_.CommPort());
     (void)network_->SetSettings(serial_.Settings());
-    network_->SetByteReceived(byteReceived_);
+    network_->SetBytesReceived(bytesReceived_);
     network_->KeepEarlierAnswers(keepEarlier_);
     return network_->SetPortOpen(true);
 }
 
-void MappedPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
-    byteReceived_ = handler;
-    serial_.SetByteReceived(handler);
+void MappedPort::SetBytesReceived(Receiver handler) {
+    bytesReceived_ = handler;
+    serial_.SetBytesReceived(handler);
     if (network_)
-        network_->SetByteReceived(std::move(handler));
+        network_->SetBytesReceived(std::move(handler));
 }
 
 } // namespace pelmora

@@ -42,8 +42,9 @@ public:
     void SetRTSEnable(bool on) override { serial_.SetRTSEnable(on); }
 
     bool Output(const Bytes& frame) override { return Active().Output(frame); }
-    void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+    void SetBytesReceived(Receiver handler) override;
     void DeliverPending() override { Active().DeliverPending(); }
+    void AwaitInput(int ms) override { Active().AwaitInput(ms); }
     void Discard() override { Active().Discard(); }
     QString LinkProblem() const override { return Active().LinkProblem(); }
     bool OverNetwork() const override { return Active().OverNetwork(); }
@@ -70,7 +71,7 @@ private:
     SerialPort serial_;
     QString device_;
     std::unique_ptr<NetworkPort> network_; // while a network port is chosen
-    std::function<void(std::uint8_t)> byteReceived_;
+    Receiver bytesReceived_;
     bool keepEarlier_ = false;
     std::optional<Rs485Mode> rs485_;
     QString rs485Setting_;

@@ -189,12 +189,14 @@ void NetworkPort::OnError() {
 
 void NetworkPort::OnReadyRead() {
     // One read a notification: more waiting notifies again.
-    const QByteArray data = socket_->read(kReadChunk);
-    receivedThisTry_ += static_cast<std::size_t>(data.size());
+    char data[kReadChunk];
+    const qint64 got = socket_->read(data, sizeof data);
+    const std::size_t size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    receivedThisTry_ += size;
     if (address_.Framing == NetworkFraming::RtuOverTcp) {
-        input_.insert(input_.end(), data.begin(), data.end());
+        input_.insert(input_.end(), data, data + size);
     } else {
-        inbound_.insert(inbound_.end(), data.begin(), data.end());
+        inbound_.insert(inbound_.end(), data, data + size);
         TakeMbapFrames();
     }
     RaiseReceiveEvents();
@@ -203,7 +205,7 @@ void NetworkPort::OnReadyRead() {
         return;
     }
     // Unbuffered, the other end's close shows only as a read that ends the connection.
-    if (data.isEmpty() && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
+    if (size == 0 && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
         OnError();
 }
 
@@ -220,8 +222,13 @@ void NetworkPort::TakeMbapFrames() {
         }
         if (whole == 0 || inbound_.size() < static_cast<std::size_t>(whole))
             return;
-        const Bytes mbap(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
-        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+        Bytes mbap;
+        if (inbound_.size() == static_cast<std::size_t>(whole))
+            mbap.swap(inbound_); // the usual case: one answer, read whole
+        else {
+            mbap.assign(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+            inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+        }
         // Answers to earlier requests, when kept, still need an id that went out: the ids sent
         // since the port opened are the last `sentSinceOpen_` up to the newest.
         const std::uint16_t id = MbapWord(mbap, 0);
@@ -239,16 +246,17 @@ void NetworkPort::TakeMbapFrames() {
     }
 }
 
-void NetworkPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
-    byteReceived_ = std::move(handler);
+void NetworkPort::SetBytesReceived(Receiver handler) {
+    bytesReceived_ = std::move(handler);
 }
 
 void NetworkPort::RaiseReceiveEvents() {
-    // A handler may run the event loop and so come back here: each byte goes out once.
-    while (byteReceived_ && !input_.empty()) {
-        const std::uint8_t byte = input_.front();
-        input_.pop_front();
-        byteReceived_(byte);
+    // A handler may run the event loop and so come back here: each byte goes out once, the
+    // bytes that came together in one event.
+    while (bytesReceived_ && !input_.empty()) {
+        Bytes burst;
+        burst.swap(input_);
+        bytesReceived_(burst);
     }
 }
 
@@ -264,6 +272,14 @@ void NetworkPort::DeliverPending() {
     if (socket_->bytesAvailable() > 0)
         OnReadyRead();
     RaiseReceiveEvents();
+}
+
+void NetworkPort::AwaitInput(int ms) {
+    // Answers on a network often come within a fraction of a millisecond: a short wait on the
+    // socket alone takes them without a trip through the event loop and its notifiers. Reads
+    // and raises readyRead, as the event loop would.
+    if (socket_->state() == QAbstractSocket::ConnectedState && input_.empty())
+        (void)socket_->waitForReadyRead(ms);
 }
 
 void NetworkPort::Discard() {

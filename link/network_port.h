@@ -9,7 +9,6 @@
 
 #include <QString>
 
-#include <deque>
 #include <memory>
 
 class QTcpSocket;
@@ -44,8 +43,9 @@ public:
     void SetRTSEnable(bool) override {}
 
     bool Output(const Bytes& frame) override;
-    void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+    void SetBytesReceived(Receiver handler) override;
     void DeliverPending() override;
+    void AwaitInput(int ms) override;
     void Discard() override;
     QString LinkProblem() const override { return problem_; }
     bool OverNetwork() const override { return true; }
@@ -78,8 +78,8 @@ private:
     std::uint16_t transactionId_ = 0;
     std::uint32_t sentSinceOpen_ = 0; // Modbus TCP requests: the ids up to transactionId_
     std::uint8_t unit_ = 0;           // of the request last sent
-    std::deque<std::uint8_t> input_;  // RTU bytes for the receiver, in order
-    std::function<void(std::uint8_t)> byteReceived_;
+    Bytes input_;                     // RTU bytes for the receiver, in order
+    Receiver bytesReceived_;
     QString problem_;
     bool keepEarlier_ = false;
     std::size_t receivedThisTry_ = 0; // bytes read since the last frame went out

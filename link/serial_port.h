@@ -80,7 +80,7 @@ public:
 
     // The engine's view: one call per received byte, through `OnPortEvent`; sets
     // `ReceiveThreshold` and `InputChunk` to 1.
-    void SetByteReceived(std::function<void(std::uint8_t)> handler) override;
+    void SetBytesReceived(Receiver handler) override;
     void DeliverPending() override;
     void Discard() override;
 

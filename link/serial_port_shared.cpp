@@ -146,7 +146,7 @@ CommResult SerialPort::SetHandshaking(int mode) {
     return std::nullopt;
 }
 
-void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
+void SerialPort::SetBytesReceived(Receiver handler) {
     if (!handler) {
         OnPortEvent = nullptr;
         return;
@@ -159,7 +159,7 @@ void SerialPort::SetByteReceived(std::function<void(std::uint8_t)> handler) {
         if (commEvent_ != kComEvReceive)
             return;
         for (const std::uint8_t byte : Input())
-            handler(byte);
+            handler(std::span<const std::uint8_t>(&byte, 1));
     };
 }
 

@@ -6,7 +6,10 @@
 
 namespace pelmora {
 
-TraceSink::TraceSink(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {
+TraceSink::TraceSink(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
+    // Room for every record at once, so a record never moves while a listener reads it; the
+    // records themselves are made as the exchanges come, not all at the start.
+    ring_.reserve(capacity_);
     steady_.start();
     startedAt_ = QDateTime::currentMSecsSinceEpoch();
 }
@@ -17,12 +20,20 @@ std::int64_t TraceSink::Now() const {
 
 void TraceSink::Report(ExchangeRecord record) {
     record.Number = ++reported_;
-    const std::size_t slot = (head_ + size_) % ring_.size();
-    ring_[slot] = std::move(record);
-    if (size_ < ring_.size())
+    std::size_t slot = 0;
+    if (size_ < ring_.size()) { // a slot emptied by Clear
+        slot = (head_ + size_) % ring_.size();
+        ring_[slot] = std::move(record);
         ++size_;
-    else
+    } else if (ring_.size() < capacity_) { // still filling: the oldest is the first
+        slot = ring_.size();
+        ring_.push_back(std::move(record));
+        ++size_;
+    } else { // full: the oldest makes room
+        slot = head_;
+        ring_[slot] = std::move(record);
         head_ = (head_ + 1) % ring_.size();
+    }
     // A listener may unsubscribe itself while it is told.
     const std::vector<Listener> listeners = listeners_;
     for (const Listener& l : listeners)

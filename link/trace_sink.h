@@ -54,7 +54,7 @@ public:
     // Keeps the exchange, numbering it, and tells every listener.
     void Report(ExchangeRecord record);
 
-    std::size_t Capacity() const { return ring_.size(); }
+    std::size_t Capacity() const { return capacity_; }
     std::size_t Size() const { return size_; }
     // Oldest first.
     const ExchangeRecord& At(std::size_t index) const;
@@ -66,6 +66,7 @@ public:
     void Unsubscribe(int id);
 
 private:
+    std::size_t capacity_;
     std::vector<ExchangeRecord> ring_;
     std::size_t head_ = 0; // the oldest
     std::size_t size_ = 0;

@@ -34,33 +34,48 @@ void PreciseTimer::SetTimeout(std::function<void()> handler) {
     timeout_ = std::move(handler);
 }
 
-QString TraceHex(std::uint8_t byte) {
-    return QString::number(byte, 16).toUpper();
-}
+namespace {
 
-EngineTiming TimingFor(const LinkPort& port, AnswerEnd policy) {
+EngineTiming TimingAt(long baud, const LinkPort& port, AnswerEnd policy) {
     EngineTiming t;
-    t.Baud = BaudOfSettings(port.Settings().toStdString());
+    t.Baud = baud;
     t.CharTime = AnswerSilenceFor(t.Baud);
     t.EndAtExpectedLength = policy == AnswerEnd::WholeFrame || port.OverNetwork();
     t.FirstWaitAllowance = port.AnswerAllowance();
     return t;
 }
 
+} // namespace
+
+EngineTiming TimingFor(const LinkPort& port, AnswerEnd policy) {
+    return TimingAt(BaudOfSettings(port.Settings().toStdString()), port, policy);
+}
+
 namespace {
 
-// Received bytes the receive trace has not shown yet, at most this many: beyond it they are
-// written out without waiting for the end of the answer (a line that never falls silent).
-constexpr std::size_t kUntracedBytes = 8192;
+// How long a request on a network port waits for its answer on the socket alone before the
+// event loop takes over the wait (ms): answers on a local network come well within it.
+constexpr int kNetworkAnswerAwait = 2;
 
 } // namespace
+
+EngineTiming TransactionEngine::Timing() {
+    // The settings text rarely changes between requests; parsing it each time costs as much as
+    // the rest of a fast exchange.
+    const QString settings = port_.Settings();
+    if (settings != timedSettings_) {
+        timedBaud_ = BaudOfSettings(settings.toStdString());
+        timedSettings_ = settings;
+    }
+    return TimingAt(timedBaud_, port_, policy_);
+}
 
 TransactionEngine::TransactionEngine(LinkPort& port, OneShotTimer& timer, OneShotTimer* deadline,
                                      AnswerEnd policy)
     : port_(port), policy_(policy), timing_(TimingFor(port, policy)), timer_(timer),
       ownDeadline_(deadline ? nullptr : std::make_unique<PreciseTimer>()),
       deadline_(deadline ? *deadline : *ownDeadline_) {
-    port_.SetByteReceived([this](std::uint8_t byte) { ReceiveHandler(byte); });
+    port_.SetBytesReceived([this](std::span<const std::uint8_t> bytes) { ReceiveHandler(bytes); });
     timer_.SetTimeout([this] { EndOfFrameHandler(); });
     deadline_.SetTimeout([this] { DeadlineHandler(); });
 }
@@ -70,7 +85,7 @@ TransactionEngine::~TransactionEngine() {
     deadline_.Stop();
     timer_.SetTimeout({});
     deadline_.SetTimeout({});
-    port_.SetByteReceived({});
+    port_.SetBytesReceived({});
 }
 
 void TransactionEngine::SendFrame(const Bytes& request) {
@@ -89,14 +104,8 @@ void TransactionEngine::SendFrame(const Bytes& request) {
         ++requests_;
     lastFrame_ = frame;
     ReportLateBytes();
-
-    QString sent;
-    sent.reserve(static_cast<qsizetype>(3 * frame.size() + 2));
-    for (const std::uint8_t byte : frame)
-        sent += TraceHex(byte) + QLatin1Char(',');
-    sent += QStringLiteral("* ");
-    TransmitTrace += sent;
-    Notify(EngineChange::TransmitTrace);
+    if (Events.Sent)
+        Events.Sent(frame);
 
     running_ = ExchangeRecord{};
     running_.Request = requests_;
@@ -115,6 +124,8 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     timer_.Stop();
     timer_.Start(FirstWaitFor(timing_.CharTime, frame.size()) + timing_.FirstWaitAllowance);
     deadline_.Start(TryDeadline(frame.size()));
+    if (port_.OverNetwork())
+        port_.AwaitInput(kNetworkAnswerAwait);
     WaitFor(ResponseDone);
 }
 
@@ -137,6 +148,8 @@ int TransactionEngine::TryDeadline(std::size_t frameLength) const {
 }
 
 void TransactionEngine::WaitFor(const bool& done) {
+    if (done)
+        return;
     QEventLoop loop;
     waits_.push_back(&loop);
     while (!done) {
@@ -153,25 +166,62 @@ void TransactionEngine::QuitWaits() {
         wait->quit();
 }
 
-void TransactionEngine::ReceiveHandler(std::uint8_t byte) {
-    if (aborted_)
+void TransactionEngine::ReceiveHandler(std::span<const std::uint8_t> bytes) {
+    // Taking bytes may run the event loop (whoever is told of an end may), and more bytes may
+    // come meanwhile: they wait their turn, so that every byte is taken once and in order.
+    if (taking_) {
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
         return;
-    ++bytesSeen_;
-    NoteByte(byte);
-    // Bytes that trail an answer ended at its length, even in the same burst, stay out of it.
-    if (endedEarly_ && !settling_)
-        return;
-    // One byte past the largest frame marks the response as over-long; the rest is dropped.
-    if (RxBuffer.size() <= kMaxResponseLength)
-        RxBuffer.push_back(byte);
-    timer_.Stop();
-    timer_.Start(settling_ ? settleSilence_ : std::max(timing_.CharTime, 1));
-    SetLinkState(QString::fromLatin1(kLinkReceiving));
-    if (!settling_ && !ResponseDone && IsWholeAnswer()) {
-        timer_.Stop();
-        endedEarly_ = true;
-        EndResponse();
     }
+    taking_ = true;
+    TakeBytes(bytes);
+    while (!held_.empty()) {
+        const Bytes more = std::exchange(held_, Bytes());
+        TakeBytes(more);
+    }
+    taking_ = false;
+}
+
+void TransactionEngine::TakeBytes(std::span<const std::uint8_t> bytes) {
+    // Bytes that came together came at one moment: each is taken as if it came alone, and the
+    // silence is measured once, from the last of them.
+    bool taken = false;
+    std::size_t heard = 0; // bytes told to `Events.Heard` so far
+    const std::int64_t now = Trace.Now();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (aborted_)
+            return;
+        ++bytesSeen_;
+        NoteByte(bytes[i], now);
+        // Bytes that trail an answer ended at its length, even in the same burst, stay out of
+        // it.
+        if (endedEarly_ && !settling_)
+            continue;
+        // One byte past the largest frame marks the response as over-long; the rest is dropped.
+        if (RxBuffer.size() <= kMaxResponseLength)
+            RxBuffer.push_back(bytes[i]);
+        if (!taken && Events.Receiving)
+            Events.Receiving();
+        taken = true;
+        if (!settling_ && !ResponseDone && IsWholeAnswer()) {
+            taken = false;
+            timer_.Stop();
+            endedEarly_ = true;
+            Hear(bytes.subspan(heard, i + 1 - heard));
+            heard = i + 1;
+            EndResponse();
+        }
+    }
+    Hear(bytes.subspan(heard));
+    if (taken) {
+        timer_.Stop();
+        timer_.Start(settling_ ? settleSilence_ : std::max(timing_.CharTime, 1));
+    }
+}
+
+void TransactionEngine::Hear(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && Events.Heard)
+        Events.Heard(bytes);
 }
 
 bool TransactionEngine::IsWholeAnswer() const {
@@ -206,14 +256,7 @@ void TransactionEngine::DeadlineHandler() {
         EndResponse();
 }
 
-void TransactionEngine::NoteByte(std::uint8_t byte) {
-    // Only the bytes are kept here; the traces are written when the answer has ended.
-    if (untraced_.size() >= kUntracedBytes) {
-        TraceReceivedBytes(untraced_);
-        untraced_.clear();
-    }
-    untraced_.push_back(byte);
-    const std::int64_t now = Trace.Now();
+void TransactionEngine::NoteByte(std::uint8_t byte, std::int64_t now) {
     if (!ResponseDone && !settling_) {
         if (running_.FirstByteAt < 0)
             running_.FirstByteAt = now;
@@ -271,45 +314,14 @@ void TransactionEngine::EndResponse() {
         running_.Result = verdict;
         running_.Verdict = VerdictWords(verdict);
     }
-    SetLinkState(QString::fromLatin1(FrameCheck(RxBuffer) ? kLinkCrcCorrect : kLinkCrcWrong));
-    TraceReceivedBytes(untraced_);
-    untraced_.clear();
-    ReceiveTrace += QStringLiteral("* ");
-    Notify(EngineChange::ReceiveTrace);
+    if (Events.Ended)
+        Events.Ended(RxBuffer);
     ResponseDone = true;
     if (running)
         Trace.Report(std::move(running_));
     else
         ReportLateBytes();
     QuitWaits();
-}
-
-void TransactionEngine::TraceReceivedByte(std::uint8_t byte) {
-    TraceReceivedBytes(Bytes{byte});
-}
-
-void TransactionEngine::TraceReceivedBytes(const Bytes& bytes) {
-    if (bytes.empty())
-        return;
-    // Byte by byte the trace would lose its first 4096 characters whenever it held 8192 or more
-    // before a byte's entry; the same is worked out on the lengths, and the text cut once.
-    QString added;
-    added.reserve(static_cast<qsizetype>(3 * bytes.size()));
-    qsizetype size = ReceiveTrace.size();
-    qsizetype cut = 0;
-    for (const std::uint8_t byte : bytes) {
-        if (2 * size >= 16384) {
-            cut += 4096;
-            size -= 4096;
-        }
-        ReceiveTraceLength = static_cast<int>(2 * size);
-        const qsizetype before = added.size();
-        added += TraceHex(byte);
-        added += QLatin1Char(',');
-        size += added.size() - before;
-    }
-    ReceiveTrace += added;
-    ReceiveTrace.remove(0, cut);
 }
 
 void TransactionEngine::AbortWait() {
@@ -321,25 +333,6 @@ void TransactionEngine::AbortWait() {
     if (settling_)
         EndSettling();
     QuitWaits();
-}
-
-void TransactionEngine::ClearTraces() {
-    TransmitTrace.clear();
-    ReceiveTrace.clear();
-    if (Changed) {
-        Changed(EngineChange::TransmitTrace);
-        Changed(EngineChange::ReceiveTrace);
-    }
-}
-
-void TransactionEngine::SetLinkState(const QString& word) {
-    LinkState = word;
-    Notify(EngineChange::LinkState);
-}
-
-void TransactionEngine::Notify(EngineChange what) {
-    if (Changed)
-        Changed(what);
 }
 
 } // namespace pelmora

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,16 +50,20 @@ private:
     std::function<void()> timeout_;
 };
 
-// Link-state words (`LinkState`), shown in the window's hidden link-state label.
-inline constexpr const char* kLinkReceiving = "Receiving....";
-inline constexpr const char* kLinkCrcCorrect = "CRC CORRECT";
-inline constexpr const char* kLinkCrcWrong = "CRC WRONG";
-
-// Which piece of the engine's visible state has just changed.
-enum class EngineChange { TransmitTrace, ReceiveTrace, LinkState };
-
-// Hexadecimal form of a byte in the traces: upper case, no leading zero (0, A, 44, FF).
-QString TraceHex(std::uint8_t byte);
+// What the engine tells whoever shows the link while it works (the window's hidden link
+// diagnostics, a benchmark): each is optional, and the engine does no work for one left empty.
+// The record of the traffic is the trace (`TransactionEngine::Trace`); these say only when.
+struct EngineEvents {
+    // A request has gone out, as sent (with its CRC); also when the port refused it.
+    std::function<void(const Bytes& frame)> Sent;
+    // Bytes came, every one of them in the order they came, also those no response takes
+    // (beyond the end of one, or while the line settles).
+    std::function<void(std::span<const std::uint8_t> bytes)> Heard;
+    // Bytes that came are taken into a response (told once for bytes that came together).
+    std::function<void()> Receiving;
+    // A response has ended; `response` is what it holds.
+    std::function<void(const Bytes& response)> Ended;
+};
 
 // How answers end, the one choice a user of the engine makes; the rest comes from the port.
 enum class AnswerEnd {
@@ -105,20 +110,16 @@ public:
     // that request's try deadline (for no longer than one such deadline per try it had).
     void SendFrame(const Bytes& request);
 
-    // Receive handler: one received byte. Also runs between exchanges.
-    void ReceiveHandler(std::uint8_t byte);
+    // Receive handler: bytes that came together, in order. Also runs between exchanges.
+    void ReceiveHandler(std::span<const std::uint8_t> bytes);
     // End-of-frame handler: the timer has fired.
     void EndOfFrameHandler();
     // The hard deadline of a try has passed: the response ends with what it has.
     void DeadlineHandler();
-    // Appends one byte to the receive trace, trimming the trace when it has grown long.
-    void TraceReceivedByte(std::uint8_t byte);
-    // The same for each of the bytes in turn, at once.
-    void TraceReceivedBytes(const Bytes& bytes);
 
     // The timing the port and the policy give now; the running exchange keeps the one it began
     // with.
-    EngineTiming Timing() const { return TimingFor(port_, policy_); }
+    EngineTiming Timing();
     AnswerEnd Policy() const { return policy_; }
     void SetPolicy(AnswerEnd policy) { policy_ = policy; }
 
@@ -127,36 +128,25 @@ public:
     void AbortWait();
     bool Aborted() const { return aborted_; }
 
-    // Sets the link-state word; also used by the write procedure ("Write ok", "write fail").
-    void SetLinkState(const QString& word);
-    // Empties the transmit and receive traces; a read or write starts with clean ones.
-    void ClearTraces();
-
     Bytes RxBuffer;
     bool ResponseDone = true;
 
     // Every exchange, once, when it has ended.
     TraceSink Trace;
 
-    // The hidden link diagnostics, written from the exchanges: the transmit trace when a
-    // request goes out, the receive trace when its answer has ended.
-    QString TransmitTrace;
-    QString ReceiveTrace;
-    int ReceiveTraceLength = 0; // last measure of the receive trace, two per character
-    QString LinkState;          // link-state word
-
-    // Told after every change of a trace or the link-state word, so a window can mirror them.
-    std::function<void(EngineChange)> Changed;
+    // Told as the exchanges go.
+    EngineEvents Events;
 
 private:
-    void Notify(EngineChange what);
     void Settle(const Bytes& frame, int tries);
     void WaitFor(const bool& done);
     void QuitWaits();
     void EndSettling();
     void EndResponse();
     void ReportLateBytes();
-    void NoteByte(std::uint8_t byte);
+    void TakeBytes(std::span<const std::uint8_t> bytes);
+    void NoteByte(std::uint8_t byte, std::int64_t now);
+    void Hear(std::span<const std::uint8_t> bytes);
     bool IsWholeAnswer() const;
     int TryDeadline(std::size_t frameLength) const;
 
@@ -177,14 +167,17 @@ private:
     std::size_t expectedLength_ = 0; // of the running exchange's answer; 0: unknown
     std::uint8_t exceptionFunction_ = 0;
     bool endedEarly_ = false; // the last response ended at its expected length
-    // What goes to the trace: the running exchange, and the bytes received since the last
-    // end that the receive trace has not shown yet.
+    // What goes to the trace: the running exchange, and what came after the end of one.
     ExchangeRecord running_;
-    Bytes request_;  // of the running exchange, without its CRC
-    Bytes untraced_; // bounded: the receive trace keeps far fewer characters anyway
-    Bytes late_;     // received after the end of an exchange, before the next
+    Bytes request_; // of the running exchange, without its CRC
+    Bytes late_;    // received after the end of an exchange, before the next
     std::int64_t lateFirst_ = -1, lateLast_ = -1;
     std::uint64_t requests_ = 0;
+    bool taking_ = false; // bytes are being taken; more that come meanwhile wait in `held_`
+    Bytes held_;
+    // The baud rate of the port's settings text seen last; looked up again when it changes.
+    QString timedSettings_;
+    long timedBaud_ = 0;
 };
 
 } // namespace pelmora

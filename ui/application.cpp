@@ -112,7 +112,8 @@ void WriteCommand(Application& app) {
 
 void WireProcedures(Application& app) {
     MainWindow& form = *app.Form;
-    app.Link = EngineLink(app.Engine);
+    app.Diagnostics.Follow(app.Engine);
+    app.Link = EngineLink(app.Engine, &app.Diagnostics);
 
     ProcedureHooks& h = app.Hooks;
     h.PortOpen = [&app] { return app.Port.PortOpen(); };
@@ -130,14 +131,14 @@ void WireProcedures(Application& app) {
     h.CommitTextBoxes = [&form] { form.CommitTextBoxes(); };
 
     // The hidden link diagnostics follow the exchanges as the engine reports them.
-    form.WatchLinkDiagnostics(&app.Engine.TransmitTrace, &app.Engine.ReceiveTrace,
-                              &app.Engine.LinkState);
+    form.WatchLinkDiagnostics(&app.Diagnostics.TransmitTrace, &app.Diagnostics.ReceiveTrace,
+                              &app.Diagnostics.LinkState);
     app.TraceListener =
         app.Engine.Trace.Subscribe([&form](const ExchangeRecord&) { form.LinkTracesChanged(); });
-    app.Engine.Changed = [&app, &form](EngineChange what) {
-        if (what == EngineChange::LinkState)
+    app.Diagnostics.Changed = [&app, &form](DiagnosticsChange what) {
+        if (what == DiagnosticsChange::LinkState)
             form.LinkStateChanged();
-        else if (app.Engine.TransmitTrace.isEmpty() && app.Engine.ReceiveTrace.isEmpty())
+        else if (app.Diagnostics.TransmitTrace.isEmpty() && app.Diagnostics.ReceiveTrace.isEmpty())
             form.LinkTracesChanged(); // emptied before a read or write
     };
 }
@@ -227,7 +228,7 @@ Application::Application() {
 }
 
 Application::~Application() {
-    Engine.Changed = nullptr;
+    Diagnostics.Changed = nullptr;
     Engine.Trace.Unsubscribe(TraceListener);
     Form.reset();
     SetPortPathResolver(nullptr);

@@ -2,6 +2,7 @@
 // the main window, and the wiring of the window's commands and events to the procedures.
 #pragma once
 
+#include "link/link_diagnostics.h"
 #include "link/mapped_port.h"
 #include "link/transaction_engine.h"
 #include "model/settings_model.h"
@@ -43,6 +44,7 @@ struct Application {
     SettingsModel Model;
     MappedPort Port; // serial, or a network port the port map names
     PreciseTimer AnswerTimer;
+    LinkDiagnostics Diagnostics; // the hidden link diagnostics; made before the engine it follows
     TransactionEngine Engine{Port, AnswerTimer};
     std::unique_ptr<MainWindow> Form;
     // Made when first opened, and kept (hidden) when closed; goes with the main window.

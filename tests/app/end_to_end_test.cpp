@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(app.Model.FirmwareCode, 14);
         QVERIFY(app.Port.PortOpen());
         QVERIFY(app.Form->MOpen->isChecked());
-        QCOMPARE(app.Engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(app.Diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
         // A serial line keeps the silence rule.
         QVERIFY(!app.Engine.Timing().EndAtExpectedLength);
         QCOMPARE(app.Engine.Timing().FirstWaitAllowance, 0);
@@ -293,7 +293,7 @@ private slots:
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator Error"));
         QVERIFY(StatusIsRed(app));
-        QCOMPARE(app.Engine.LinkState, QStringLiteral("write fail"));
+        QCOMPARE(app.Diagnostics.LinkState, QStringLiteral("write fail"));
         QCOMPARE(gateway.Requests(), 5 + 6);
         app.Form->close();
     }
@@ -317,7 +317,7 @@ private slots:
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);
 
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Writing to Annunciator OK"));
-        QCOMPARE(app.Engine.LinkState, QStringLiteral("Write ok"));
+        QCOMPARE(app.Diagnostics.LinkState, QStringLiteral("Write ok"));
         const SettingsFileValues state = sim_->State();
         QCOMPARE(app.Model.AlarmSilenceDelay, 45);
         QCOMPARE(state.AlarmSilenceDelay, 45);
@@ -600,10 +600,10 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading OK"));
-        QCOMPARE(app.Form->TransmitTraceBox->toPlainText(), app.Engine.TransmitTrace);
-        QCOMPARE(app.Form->ReceiveTraceBox->toPlainText(), app.Engine.ReceiveTrace);
+        QCOMPARE(app.Form->TransmitTraceBox->toPlainText(), app.Diagnostics.TransmitTrace);
+        QCOMPARE(app.Form->ReceiveTraceBox->toPlainText(), app.Diagnostics.ReceiveTrace);
         QCOMPARE(app.Form->LinkStateLabel->text(), QStringLiteral("CRC CORRECT"));
-        QVERIFY(app.Engine.ReceiveTrace.count(QLatin1Char(',')) > 200);
+        QVERIFY(app.Diagnostics.ReceiveTrace.count(QLatin1Char(',')) > 200);
         QVERIFY2(copies <= 5 + 2, qPrintable(QString::number(copies)));
         app.Form->close();
     }
@@ -705,8 +705,8 @@ private slots:
         QVERIFY(StartApplication(app));
         int dialogsShown = 0;
         bool tried = false;
-        app.Engine.Changed = [&](EngineChange what) {
-            if (what != EngineChange::TransmitTrace || tried)
+        app.Diagnostics.Changed = [&](DiagnosticsChange what) {
+            if (what != DiagnosticsChange::TransmitTrace || tried)
                 return;
             tried = true;
             // Should the dialog open after all, it is counted and closed at once.
@@ -732,8 +732,8 @@ private slots:
         Application app;
         QVERIFY(StartApplication(app));
         // The first request of the read goes out; the window closes while it waits.
-        app.Engine.Changed = [&app](EngineChange what) {
-            if (what == EngineChange::TransmitTrace && !app.Unloaded)
+        app.Diagnostics.Changed = [&app](DiagnosticsChange what) {
+            if (what == DiagnosticsChange::TransmitTrace && !app.Unloaded)
                 QMetaObject::invokeMethod(app.Form.get(), "close", Qt::QueuedConnection);
         };
         app.Form->MReadSettings->trigger();

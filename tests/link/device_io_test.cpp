@@ -1,5 +1,6 @@
 // The read and write procedures over the real engine, on virtual time.
 #include "link/engine_link.h"
+#include "link/link_diagnostics.h"
 #include "link/transaction_engine.h"
 
 #include "tests/support/register_peer.h"
@@ -18,16 +19,18 @@ class DeviceIoTest : public QObject {
         test::ScriptedPeer line{clock};
         test::VirtualTimer timer{clock};
         TransactionEngine engine{line, timer};
+        LinkDiagnostics diagnostics;
         test::RegisterPeer slave;
         SettingsModel m;
         std::vector<std::string> statuses;
         ProcedureHooks ui;
-        DeviceLink link = EngineLink(engine);
+        DeviceLink link = EngineLink(engine, &diagnostics);
         // Answers start 2 ms after the request and come at one byte a millisecond; the
         // script may keep a request unanswered.
         std::function<bool(std::size_t)> silent = [](std::size_t) { return false; };
 
         Rig() {
+            diagnostics.Follow(engine);
             (void)line.SetSettings(QStringLiteral("9600,n,8,1")); // a silence of 20 ms
             ui.PortOpen = [] { return true; };
             ui.Status = [this](const std::string& s, StatusColour) { statuses.push_back(s); };
@@ -49,9 +52,9 @@ private slots:
         for (std::size_t i = 0; i < 6; ++i)
             QCOMPARE(r.line.frames[i].at, static_cast<std::int64_t>(74 * i));
         QCOMPARE(r.clock.Now(), std::int64_t{6 * 74});
-        QCOMPARE(r.engine.LinkState, QStringLiteral("CRC WRONG"));
+        QCOMPARE(r.diagnostics.LinkState, QStringLiteral("CRC WRONG"));
         QCOMPARE(r.statuses.back(), std::string("Reading Error"));
-        QCOMPARE(r.engine.TransmitTrace, QStringLiteral("0,3,0,0,0,8,45,DD,* ").repeated(6));
+        QCOMPARE(r.diagnostics.TransmitTrace, QStringLiteral("0,3,0,0,0,8,45,DD,* ").repeated(6));
     }
 
     void readSucceedsAtTheSecondTryOfEveryRequest() {
@@ -64,7 +67,7 @@ private slots:
         QCOMPARE(r.m.WindowCount, 40);
         QCOMPARE(r.m.PointConfig[39], 0x21);
         QCOMPARE(r.m.PointInputDelay[39], 9);
-        QCOMPARE(r.engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(r.diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
         QCOMPARE(r.statuses.back(), std::string("Reading OK"));
     }
 
@@ -75,7 +78,7 @@ private slots:
         WriteSettingsCommand(r.m, r.link, r.ui);
         QCOMPARE(r.line.frames.size(), std::size_t{4});
         QCOMPARE(r.slave.regs[0x1000 + 2 * 39], 0x3300);
-        QCOMPARE(r.engine.LinkState, QStringLiteral("Write ok"));
+        QCOMPARE(r.diagnostics.LinkState, QStringLiteral("Write ok"));
         QCOMPARE(r.statuses.back(), std::string("Writing to Annunciator OK"));
     }
 
@@ -89,7 +92,7 @@ private slots:
         };
         WriteSettingsCommand(r.m, r.link, r.ui);
         QCOMPARE(r.line.frames.size(), std::size_t{2});
-        QCOMPARE(r.engine.LinkState, QStringLiteral("write fail"));
+        QCOMPARE(r.diagnostics.LinkState, QStringLiteral("write fail"));
         QCOMPARE(r.statuses.back(), std::string("Writing to Annunciator Error"));
     }
 };

@@ -1,6 +1,7 @@
 // Our port, engine and requests against an independent Modbus RTU slave (libmodbus) on a
 // pseudo-terminal: what we send must be what a Modbus slave understands, and its answers must
 // decode to what it holds.
+#include "link/link_diagnostics.h"
 #include "link/modbus_crc.h"
 #include "link/register_map.h"
 #include "link/serial_port.h"
@@ -103,6 +104,8 @@ private slots:
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
+        pelmora::LinkDiagnostics diagnostics;
+        diagnostics.Follow(engine);
         pelmora::SettingsModel m;
         m.SlaveNo = kSlave;
 
@@ -119,7 +122,7 @@ private slots:
         engine.SendFrame(pelmora::BuildReadRequest(m, pelmora::kGeneralBlockFirst,
                                                    pelmora::kGeneralBlockRegisters));
         QCOMPARE(engine.RxBuffer.size(), pelmora::kGeneralResponseLength);
-        QCOMPARE(engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
         pelmora::DecodeGeneralBlock(m, engine.RxBuffer);
         QCOMPARE(m.GeneralFlags, 0x15);
         QCOMPARE(m.AuxFunction, (std::array<std::int16_t, 3>{1, 2, 3}));

@@ -97,7 +97,9 @@ private slots:
         pelmora::NetworkPort port(address);
         port.KeepEarlierAnswers(true);
         Bytes received;
-        port.SetByteReceived([&](std::uint8_t b) { received.push_back(b); });
+        port.SetBytesReceived([&](std::span<const std::uint8_t> b) {
+            received.insert(received.end(), b.begin(), b.end());
+        });
         QVERIFY(!port.SetPortOpen(true));
         QVERIFY(port.Output(WithCrc({0x04, 0x03, 0x00, 0x00, 0x00, 0x08}))); // transaction 1
         QTRY_VERIFY(server.hasPendingConnections());

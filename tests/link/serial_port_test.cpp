@@ -1,3 +1,4 @@
+#include "link/link_diagnostics.h"
 #include "link/mapped_port.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
@@ -331,6 +332,8 @@ private slots:
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
+        pelmora::LinkDiagnostics diagnostics;
+        diagnostics.Follow(engine);
 
         const Bytes request{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
         const Bytes answer = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
@@ -344,7 +347,7 @@ private slots:
         const qint64 answered = clock.elapsed();
         QCOMPARE(pty.received, WithCrc(request));
         QCOMPARE(engine.RxBuffer, answer);
-        QCOMPARE(engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
         QVERIFY2(answered >= 200 && answered < 5000, qPrintable(QString::number(answered)));
 
         pty.onData = nullptr;
@@ -355,7 +358,7 @@ private slots:
         engine.SendFrame(request);
         const qint64 silent = clock.elapsed();
         QVERIFY(engine.RxBuffer.empty());
-        QCOMPARE(engine.LinkState, QStringLiteral("CRC WRONG"));
+        QCOMPARE(diagnostics.LinkState, QStringLiteral("CRC WRONG"));
         QVERIFY2(silent >= 74 && silent < 2000, qPrintable(QString::number(silent)));
     }
 
@@ -369,6 +372,8 @@ private slots:
         QVERIFY(!port.SetPortOpen(true));
         pelmora::PreciseTimer timer;
         pelmora::TransactionEngine engine(port, timer);
+        pelmora::LinkDiagnostics diagnostics;
+        diagnostics.Follow(engine);
 
         pty.reset();
         for (int i = 0; i < 2; ++i) {

@@ -1,3 +1,4 @@
+#include "link/link_diagnostics.h"
 #include "link/transaction_engine.h"
 
 #include "link/answer_check.h"
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 using pelmora::Bytes;
+using pelmora::LinkDiagnostics;
 using pelmora::TransactionEngine;
 using pelmora::WithCrc;
 using pelmora::test::ScriptedPeer;
@@ -41,8 +43,12 @@ struct Rig {
     VirtualTimer timer{clock};
     ScriptedPeer peer{clock};
     TransactionEngine engine{peer, timer};
+    LinkDiagnostics diagnostics;
 
-    explicit Rig(int charTime) { (void)peer.SetSettings(LineFor(charTime)); }
+    explicit Rig(int charTime) {
+        (void)peer.SetSettings(LineFor(charTime));
+        diagnostics.Follow(engine);
+    }
 };
 
 // The same with the deadline of a try on virtual time too, and a known baud rate.
@@ -52,8 +58,12 @@ struct BoundedRig {
     VirtualTimer deadline{clock};
     ScriptedPeer peer{clock};
     TransactionEngine engine{peer, timer, &deadline};
+    LinkDiagnostics diagnostics;
 
-    BoundedRig() { (void)peer.SetSettings(QStringLiteral("9600,n,8,1")); }
+    BoundedRig() {
+        (void)peer.SetSettings(QStringLiteral("9600,n,8,1"));
+        diagnostics.Follow(engine);
+    }
 };
 
 Bytes Head(const Bytes& b, int n) {
@@ -68,18 +78,19 @@ class TransactionEngineTest : public QObject {
 private slots:
     void transmitTrace() {
         Rig rig(20);
-        std::vector<pelmora::EngineChange> changes;
-        rig.engine.Changed = [&](pelmora::EngineChange c) { changes.push_back(c); };
+        std::vector<pelmora::DiagnosticsChange> changes;
+        rig.diagnostics.Changed = [&](pelmora::DiagnosticsChange c) { changes.push_back(c); };
         const Bytes request = kReadRequest;
 
         rig.engine.SendFrame(request);
         rig.engine.SendFrame({0x00, 0xFF, 0x0A});
 
-        QCOMPARE(rig.engine.TransmitTrace, QStringLiteral("1,3,0,0,0,8,44,C,* 0,FF,A,B0,37,* "));
+        QCOMPARE(rig.diagnostics.TransmitTrace,
+                 QStringLiteral("1,3,0,0,0,8,44,C,* 0,FF,A,B0,37,* "));
         QCOMPARE(request, kReadRequest);
         QCOMPARE(rig.peer.frames.at(0).frame, WithCrc(kReadRequest));
-        QCOMPARE(changes.front(), pelmora::EngineChange::TransmitTrace);
-        QCOMPARE(changes.back(), pelmora::EngineChange::ReceiveTrace);
+        QCOMPARE(changes.front(), pelmora::DiagnosticsChange::TransmitTrace);
+        QCOMPARE(changes.back(), pelmora::DiagnosticsChange::ReceiveTrace);
     }
 
     // One exchange on virtual time: when the answer starts, where it pauses and for how long,
@@ -143,8 +154,8 @@ private slots:
         QCOMPARE(rig.clock.Now(), endsAt);
         QVERIFY(rig.engine.ResponseDone);
         QCOMPARE(rig.engine.RxBuffer, response);
-        QCOMPARE(rig.engine.LinkState, linkState);
-        QVERIFY(rig.engine.ReceiveTrace.endsWith(QStringLiteral("* ")));
+        QCOMPARE(rig.diagnostics.LinkState, linkState);
+        QVERIFY(rig.diagnostics.ReceiveTrace.endsWith(QStringLiteral("* ")));
     }
 
     // With the option on, a whole checked answer of the expected length, or a whole exception
@@ -202,6 +213,65 @@ private slots:
         QCOMPARE(rig.engine.RxBuffer, kAnswer);
     }
 
+    // Bytes that come together in one event (a network's burst) are taken as if each had come
+    // alone at that moment: the same end, response, traces and records either way.
+    void burstIsTakenAsItsBytes_data() {
+        QTest::addColumn<QList<Bytes>>("bursts"); // each 2 ms after the one before
+        Bytes trailed = kAnswer;
+        trailed.insert(trailed.end(), {0x55, 0x66});
+        const Bytes badCrc{0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00};
+        Bytes exception = WithCrc({0x01, 0x83, 0x02});
+        exception.push_back(0x01);
+        QTest::newRow("whole answer") << QList<Bytes>{kAnswer};
+        QTest::newRow("answer and bytes after it") << QList<Bytes>{trailed};
+        QTest::newRow("answer in two")
+            << QList<Bytes>{Head(kAnswer, 4), {kAnswer.begin() + 4, kAnswer.end()}};
+        QTest::newRow("wrong CRC: the silence ends it") << QList<Bytes>{badCrc};
+        QTest::newRow("exception and a byte after it") << QList<Bytes>{exception};
+    }
+    void burstIsTakenAsItsBytes() {
+        QFETCH(QList<Bytes>, bursts);
+        struct Seen {
+            std::int64_t endedAt;
+            Bytes response;
+            QString receiveTrace, linkState;
+            std::vector<std::tuple<Bytes, int, std::int64_t, std::int64_t, std::int64_t>> records;
+        };
+        const auto run = [&](bool together) {
+            Rig rig(20);
+            rig.engine.SetPolicy(pelmora::AnswerEnd::WholeFrame);
+            rig.peer.onFrame = [&](const Bytes&) {
+                for (int i = 0; i < bursts.size(); ++i) {
+                    if (together)
+                        rig.peer.SendBurst(bursts[i], 3 + 2 * i);
+                    else
+                        rig.peer.Send(bursts[i], 3 + 2 * i, 0);
+                }
+            };
+            rig.engine.SendFrame(kReadTwo);
+            Seen seen{rig.clock.Now(), rig.engine.RxBuffer, {}, {}, {}};
+            rig.clock.RunAll();
+            rig.peer.onFrame = nullptr;
+            rig.engine.SendFrame(kReadTwo); // reports what came after the end
+            seen.receiveTrace = rig.diagnostics.ReceiveTrace;
+            seen.linkState = rig.diagnostics.LinkState;
+            for (std::size_t i = 0; i < rig.engine.Trace.Size(); ++i) {
+                const pelmora::ExchangeRecord& r = rig.engine.Trace.At(i);
+                seen.records.emplace_back(r.Answer, static_cast<int>(r.Result.Kind), r.FirstByteAt,
+                                          r.LastByteAt, r.EndedAt);
+            }
+            return seen;
+        };
+        const Seen alone = run(false);
+        const Seen together = run(true);
+        QCOMPARE(together.endedAt, alone.endedAt);
+        QCOMPARE(together.response, alone.response);
+        QCOMPARE(together.receiveTrace, alone.receiveTrace);
+        QCOMPARE(together.linkState, alone.linkState);
+        QVERIFY(together.records == alone.records);
+        QVERIFY(together.records.size() >= 2);
+    }
+
     // Late bytes are traced and collected, and end once more; the next request drops them.
     void bytesAfterTheEnd() {
         Rig rig(20);
@@ -214,8 +284,8 @@ private slots:
 
         rig.clock.RunAll();
         QCOMPARE(rig.engine.RxBuffer, (Bytes{0x01, 0x03, 0x04, 0x00}));
-        QCOMPARE(rig.engine.ReceiveTrace, QStringLiteral("1,3,* 4,0,* "));
-        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC WRONG"));
+        QCOMPARE(rig.diagnostics.ReceiveTrace, QStringLiteral("1,3,* 4,0,* "));
+        QCOMPARE(rig.diagnostics.LinkState, QStringLiteral("CRC WRONG"));
         QVERIFY(rig.engine.ResponseDone);
 
         // Stray bytes still on their way when the next request goes out join its response.
@@ -231,7 +301,7 @@ private slots:
         rig.peer.onFrame = [&](const Bytes&) { rig.peer.Send(kAnswer, 5); };
         rig.engine.SendFrame(kReadRequest);
         QCOMPARE(rig.engine.RxBuffer, kAnswer);
-        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
     }
 
     // The program is held up while the answer comes: the bytes wait in the system when the timer
@@ -243,7 +313,7 @@ private slots:
         rig.engine.SendFrame(kReadRequest);
         QCOMPARE(rig.engine.RxBuffer, kAnswer);
         QCOMPARE(rig.clock.Now(), 74 + 20);
-        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
     }
 
     void receiveTraceTrimming_data() {
@@ -263,14 +333,14 @@ private slots:
         QString trace;
         for (int i = 0; i < before; ++i)
             trace += QChar(u'a' + i % 26);
-        rig.engine.ReceiveTrace = trace;
+        rig.diagnostics.ReceiveTrace = trace;
 
-        rig.engine.TraceReceivedByte(0xFF);
+        rig.diagnostics.TraceReceivedByte(0xFF);
 
-        QCOMPARE(rig.engine.ReceiveTrace.size(), after);
-        QCOMPARE(rig.engine.ReceiveTraceLength, measured);
-        QVERIFY(rig.engine.ReceiveTrace.endsWith(QStringLiteral("FF,")));
-        QVERIFY(trace.endsWith(rig.engine.ReceiveTrace.chopped(3)));
+        QCOMPARE(rig.diagnostics.ReceiveTrace.size(), after);
+        QCOMPARE(rig.diagnostics.ReceiveTraceLength, measured);
+        QVERIFY(rig.diagnostics.ReceiveTrace.endsWith(QStringLiteral("FF,")));
+        QVERIFY(trace.endsWith(rig.diagnostics.ReceiveTrace.chopped(3)));
     }
 
     void traceHex_data() {

@@ -64,7 +64,7 @@ public:
     void SetRTSEnable(bool on) override { rts = on; }
 
     bool Output(const Bytes&) override { return false; }
-    void SetByteReceived(std::function<void(std::uint8_t)>) override {}
+    void SetBytesReceived(Receiver) override {}
 
 private:
     static CommResult Fail(int number, const char* text) {

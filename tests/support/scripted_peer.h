@@ -36,18 +36,28 @@ public:
                       [this, b] { Deliver(b); });
         }
     }
+    // Puts bytes on the line all at once, `after` ms from now: a network's burst, given to the
+    // receiver in one event.
+    void SendBurst(const Bytes& bytes, std::int64_t after) {
+        clock_.At(clock_.Now() + after, [this, bytes] {
+            if (heldUp)
+                held_.insert(held_.end(), bytes.begin(), bytes.end());
+            else if (receiver_)
+                receiver_(bytes);
+        });
+    }
     void Deliver(std::uint8_t byte) {
         if (heldUp)
             held_.push_back(byte);
         else if (receiver_)
-            receiver_(byte);
+            receiver_(std::span<const std::uint8_t>(&byte, 1));
     }
     void DeliverPending() override {
         const Bytes held = std::move(held_);
         held_.clear();
         for (const std::uint8_t b : held) {
             if (receiver_)
-                receiver_(b);
+                receiver_(std::span<const std::uint8_t>(&b, 1));
         }
     }
 
@@ -81,15 +91,13 @@ public:
     int AnswerAllowance() const override { return allowance; }
     void SetRTSEnable(bool) override {}
 
-    void SetByteReceived(std::function<void(std::uint8_t)> handler) override {
-        receiver_ = std::move(handler);
-    }
+    void SetBytesReceived(Receiver handler) override { receiver_ = std::move(handler); }
 
 private:
     VirtualClock& clock_;
     int commPort_ = 1;
     QString settings_ = QStringLiteral("19200,e,8,1");
-    std::function<void(std::uint8_t)> receiver_;
+    Receiver receiver_;
     Bytes held_;
 };
 

@@ -4,6 +4,7 @@
 // simulator's settings file (a Windows path) in PELMORA_STATE.
 #include "link/annunciator_io.h"
 #include "link/engine_link.h"
+#include "link/link_diagnostics.h"
 #include "link/serial_port.h"
 #include "link/transaction_engine.h"
 #include "storage/settings_file.h"
@@ -30,7 +31,8 @@ struct Rig {
         : engine(port, timer, nullptr, pelmora::AnswerEnd::WholeFrame) {
         (void)port.SetCommPort(com);
         (void)port.SetSettings(settings);
-        link = pelmora::EngineLink(engine);
+        diagnostics.Follow(engine);
+        link = pelmora::EngineLink(engine, &diagnostics);
         hooks.PortOpen = [this] { return port.PortOpen(); };
         hooks.TogglePort = [this] { (void)port.SetPortOpen(!port.PortOpen()); };
         hooks.Status = [this](const std::string& text, pelmora::StatusColour) { status = text; };
@@ -43,6 +45,7 @@ struct Rig {
     SerialPort port;
     pelmora::PreciseTimer timer;
     pelmora::TransactionEngine engine;
+    pelmora::LinkDiagnostics diagnostics;
     pelmora::DeviceLink link;
     pelmora::ProcedureHooks hooks;
     pelmora::SettingsModel model;
@@ -204,7 +207,7 @@ private slots:
         QVERIFY(!rig.port.SetPortOpen(true));
         const pelmora::Bytes request{0x01, 0x03, 0x11, 0x00, 0x00, 0x05};
         rig.engine.SendFrame(request);
-        QCOMPARE(rig.engine.LinkState, QStringLiteral("CRC CORRECT"));
+        QCOMPARE(rig.diagnostics.LinkState, QStringLiteral("CRC CORRECT"));
         QCOMPARE(rig.engine.RxBuffer.size(), std::size_t{15});
         QCOMPARE(rig.engine.RxBuffer[0], std::uint8_t{0x01});
     }
