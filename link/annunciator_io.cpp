@@ -96,10 +96,10 @@ Bytes ChunkData(const SettingsModel& m, const PointChunk& chunk, bool setAll) {
     Bytes data;
     data.reserve(static_cast<std::size_t>(4 * chunk.count));
     for (int p = chunk.first; p < chunk.first + chunk.count; ++p) {
-        const Bytes point =
-            setAll ? EncodePoint(m.CurrentPointConfig, m.CurrentAuxOutputs, m.CurrentInputDelay)
-                   : EncodePoint(m.PointConfig[p], m.PointAuxOutputs[p], m.PointInputDelay[p]);
-        data.insert(data.end(), point.begin(), point.end());
+        if (setAll)
+            AppendPoint(data, m.CurrentPointConfig, m.CurrentAuxOutputs, m.CurrentInputDelay);
+        else
+            AppendPoint(data, m.PointConfig[p], m.PointAuxOutputs[p], m.PointInputDelay[p]);
     }
     return data;
 }

@@ -11,16 +11,21 @@ std::uint16_t MbapWord(const Bytes& bytes, std::size_t at) {
 }
 
 Bytes MbapFrame(std::uint16_t transactionId, const Bytes& addressAndPdu) {
-    const std::size_t length = addressAndPdu.size();
     Bytes out;
-    out.reserve(kMbapHeaderLength - 1 + length);
+    AppendMbapFrame(out, transactionId, addressAndPdu.data(), addressAndPdu.size());
+    return out;
+}
+
+void AppendMbapFrame(Bytes& out, std::uint16_t transactionId, const std::uint8_t* addressAndPdu,
+                     std::size_t size) {
+    const std::size_t length = size;
+    out.reserve(out.size() + kMbapHeaderLength - 1 + length);
     for (const std::uint16_t word :
          {transactionId, std::uint16_t{0}, static_cast<std::uint16_t>(length)}) {
         out.push_back(static_cast<std::uint8_t>(word >> 8));
         out.push_back(static_cast<std::uint8_t>(word & 0xFF));
     }
-    out.insert(out.end(), addressAndPdu.begin(), addressAndPdu.end());
-    return out;
+    out.insert(out.end(), addressAndPdu, addressAndPdu + size);
 }
 
 long MbapFrameLength(const Bytes& bytes) {

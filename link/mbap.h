@@ -17,6 +17,9 @@ std::uint16_t MbapWord(const Bytes& bytes, std::size_t at);
 
 // The Modbus TCP frame of an RTU frame without its CRC (address, then PDU).
 Bytes MbapFrame(std::uint16_t transactionId, const Bytes& addressAndPdu);
+// The same for the `size` bytes at `addressAndPdu`, appended to `out`.
+void AppendMbapFrame(Bytes& out, std::uint16_t transactionId, const std::uint8_t* addressAndPdu,
+                     std::size_t size);
 
 // The whole length of the Modbus TCP frame at the start of `bytes`: 0 while its length field
 // has not arrived, -1 when that field cannot be a frame's (below 2 or above 254: the unit id

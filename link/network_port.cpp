@@ -9,6 +9,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -42,9 +43,16 @@ QString SocketProblem(const QTcpSocket& socket) {
 } // namespace
 
 Bytes MbapRequest(const Bytes& rtuFrame, std::uint16_t transactionId) {
+    Bytes out;
+    (void)AppendMbapRequest(out, rtuFrame, transactionId);
+    return out;
+}
+
+bool AppendMbapRequest(Bytes& out, const Bytes& rtuFrame, std::uint16_t transactionId) {
     if (rtuFrame.size() < 4)
-        return {};
-    return MbapFrame(transactionId, Bytes(rtuFrame.begin(), rtuFrame.end() - 2));
+        return false;
+    AppendMbapFrame(out, transactionId, rtuFrame.data(), rtuFrame.size() - 2);
+    return true;
 }
 
 Bytes RtuFromMbap(const Bytes& mbap, std::uint16_t transactionId, std::uint8_t unit,
@@ -73,7 +81,7 @@ Bytes RtuFromMbap(const Bytes& mbap, std::uint16_t transactionId, std::uint8_t u
                       : QStringLiteral("the panel did not answer the gateway (exception 0B)");
         return {};
     }
-    return WithCrc(Bytes(mbap.begin() + static_cast<std::ptrdiff_t>(pdu), mbap.end()));
+    return WithCrc(mbap.data() + pdu, mbap.size() - pdu);
 }
 
 NetworkPort::NetworkPort(NetworkAddress address)
@@ -142,8 +150,8 @@ bool NetworkPort::Output(const Bytes& frame) {
     receivedThisTry_ = 0;
     if (address_.Framing == NetworkFraming::ModbusTcp) {
         unit_ = frame.empty() ? 0 : frame[0];
-        unsent_ = MbapRequest(frame, ++transactionId_);
-        if (unsent_.empty())
+        unsent_.clear(); // its room is used again
+        if (!AppendMbapRequest(unsent_, frame, ++transactionId_))
             return false;
         ++sentSinceOpen_;
     } else {
@@ -192,6 +200,13 @@ void NetworkPort::OnReadyRead() {
     char data[kReadChunk];
     const qint64 got = socket_->read(data, sizeof data);
     const std::size_t size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    Take(data, size);
+    // Unbuffered, the other end's close shows only as a read that ends the connection.
+    if (size == 0 && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
+        OnError();
+}
+
+void NetworkPort::Take(const char* data, std::size_t size) {
     receivedThisTry_ += size;
     if (address_.Framing == NetworkFraming::RtuOverTcp) {
         input_.insert(input_.end(), data, data + size);
@@ -200,13 +215,8 @@ void NetworkPort::OnReadyRead() {
         TakeMbapFrames();
     }
     RaiseReceiveEvents();
-    if (receivedThisTry_ > kMostBytesPerTry) {
+    if (receivedThisTry_ > kMostBytesPerTry)
         problem_ = Flooded();
-        return;
-    }
-    // Unbuffered, the other end's close shows only as a read that ends the connection.
-    if (size == 0 && open_ && socket_->state() == QAbstractSocket::UnconnectedState)
-        OnError();
 }
 
 void NetworkPort::TakeMbapFrames() {
@@ -222,13 +232,12 @@ void NetworkPort::TakeMbapFrames() {
         }
         if (whole == 0 || inbound_.size() < static_cast<std::size_t>(whole))
             return;
-        Bytes mbap;
-        if (inbound_.size() == static_cast<std::size_t>(whole))
-            mbap.swap(inbound_); // the usual case: one answer, read whole
-        else {
-            mbap.assign(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
-            inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
-        }
+        // The usual case is one answer, read whole: it is taken where it lies.
+        const bool alone = inbound_.size() == static_cast<std::size_t>(whole);
+        if (!alone)
+            oneFrame_.assign(inbound_.begin(),
+                             inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
+        const Bytes& mbap = alone ? inbound_ : oneFrame_;
         // Answers to earlier requests, when kept, still need an id that went out: the ids sent
         // since the port opened are the last `sentSinceOpen_` up to the newest.
         const std::uint16_t id = MbapWord(mbap, 0);
@@ -243,6 +252,10 @@ void NetworkPort::TakeMbapFrames() {
                 QStringLiteral("an answer to transaction %1, which was not sent, was dropped")
                     .arg(id);
         input_.insert(input_.end(), rtu.begin(), rtu.end());
+        if (alone)
+            inbound_.clear();
+        else
+            inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(whole));
     }
 }
 
@@ -254,9 +267,11 @@ void NetworkPort::RaiseReceiveEvents() {
     // A handler may run the event loop and so come back here: each byte goes out once, the
     // bytes that came together in one event.
     while (bytesReceived_ && !input_.empty()) {
-        Bytes burst;
+        Bytes burst = std::exchange(spare_, Bytes()); // its room, for the bytes to come
         burst.swap(input_);
         bytesReceived_(burst);
+        burst.clear();
+        spare_.swap(burst);
     }
 }
 
@@ -276,10 +291,16 @@ void NetworkPort::DeliverPending() {
 
 void NetworkPort::AwaitInput(int ms) {
     // Answers on a network often come within a fraction of a millisecond: a short wait on the
-    // socket alone takes them without a trip through the event loop and its notifiers. Reads
-    // and raises readyRead, as the event loop would.
-    if (socket_->state() == QAbstractSocket::ConnectedState && input_.empty())
-        (void)socket_->waitForReadyRead(ms);
+    // socket alone takes them without a trip through the event loop and its notifiers.
+    if (socket_->state() != QAbstractSocket::ConnectedState || !input_.empty())
+        return;
+#ifdef Q_OS_UNIX
+    pollfd wanted{static_cast<int>(socket_->socketDescriptor()), POLLIN, 0};
+    if (::poll(&wanted, 1, ms) > 0)
+        OnReadyRead(); // as the event loop would on the socket's notification
+#else
+    (void)socket_->waitForReadyRead(ms); // reads and raises readyRead
+#endif
 }
 
 void NetworkPort::Discard() {

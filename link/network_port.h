@@ -18,6 +18,8 @@ namespace pelmora {
 // The Modbus TCP side of the conversion, plain and separately testable.
 // The request with its MBAP header for an RTU frame with its CRC; empty for a frame too short.
 Bytes MbapRequest(const Bytes& rtuFrame, std::uint16_t transactionId);
+// The same appended to `out`; false, and nothing appended, for a frame too short.
+bool AppendMbapRequest(Bytes& out, const Bytes& rtuFrame, std::uint16_t transactionId);
 // What an MBAP answer means to the RTU side: the frame with its CRC, or empty with the reason
 // in `problem` (another transaction, another unit, a gateway exception).
 Bytes RtuFromMbap(const Bytes& mbapFrame, std::uint16_t transactionId, std::uint8_t unit,
@@ -61,6 +63,7 @@ private:
     void Connect();
     void Send();
     void OnReadyRead();
+    void Take(const char* data, std::size_t size);
     void OnError();
     void TakeMbapFrames();
     void RaiseReceiveEvents();
@@ -79,6 +82,8 @@ private:
     std::uint32_t sentSinceOpen_ = 0; // Modbus TCP requests: the ids up to transactionId_
     std::uint8_t unit_ = 0;           // of the request last sent
     Bytes input_;                     // RTU bytes for the receiver, in order
+    Bytes spare_;                     // room for the next bytes once a burst has been given out
+    Bytes oneFrame_;                  // an answer that came with more behind it
     Receiver bytesReceived_;
     QString problem_;
     bool keepEarlier_ = false;

@@ -93,8 +93,7 @@ Bytes BuildWriteRequest(const SettingsModel& m, std::uint16_t first, const Bytes
     request.reserve(7 + data.size());
     request = {Low(m.SlaveNo), kWriteMultipleRegisters, High(first), Low(first),
                0x00,           Low(count / 2),          Low(count)};
-    for (std::uint8_t b : data)
-        request.push_back(b);
+    request.insert(request.end(), data.begin(), data.end());
     return request;
 }
 
@@ -112,7 +111,14 @@ Bytes EncodeGeneralBlock(const SettingsModel& m) {
 }
 
 Bytes EncodePoint(std::int16_t config, std::int16_t auxOutputs, std::int16_t inputDelay) {
-    return {Low(config), Low(auxOutputs), 0, Low(inputDelay)};
+    Bytes out;
+    AppendPoint(out, config, auxOutputs, inputDelay);
+    return out;
+}
+
+void AppendPoint(Bytes& out, std::int16_t config, std::int16_t auxOutputs,
+                 std::int16_t inputDelay) {
+    out.insert(out.end(), {Low(config), Low(auxOutputs), 0, Low(inputDelay)});
 }
 
 void DecodeDeviceInfo(SettingsModel& m, const Bytes& response) {

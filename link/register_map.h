@@ -42,6 +42,8 @@ Bytes BuildWriteRequest(const SettingsModel& m, std::uint16_t first, const Bytes
 // Data bytes of a write.
 Bytes EncodeGeneralBlock(const SettingsModel& m);
 Bytes EncodePoint(std::int16_t config, std::int16_t auxOutputs, std::int16_t inputDelay);
+// The same four bytes appended to `out`.
+void AppendPoint(Bytes& out, std::int16_t config, std::int16_t auxOutputs, std::int16_t inputDelay);
 
 // Decoders take whatever response passed its acceptance test. A field whose byte lies beyond the
 // end of a short response keeps its value.

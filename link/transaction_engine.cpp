@@ -2,10 +2,12 @@
 
 #include "link/answer_check.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace pelmora {
 
@@ -121,11 +123,27 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     running_.SentAt = Trace.Now();
     (void)port_.Output(frame); // a refused frame ends as an exchange without answer
 
+    const int firstWait = FirstWaitFor(timing_.CharTime, frame.size()) + timing_.FirstWaitAllowance;
+    const int tryDeadline = TryDeadline(frame.size());
     timer_.Stop();
-    timer_.Start(FirstWaitFor(timing_.CharTime, frame.size()) + timing_.FirstWaitAllowance);
-    deadline_.Start(TryDeadline(frame.size()));
-    if (port_.OverNetwork())
+    if (port_.OverNetwork()) {
+        // Answers over a network often come within a fraction of a millisecond: the port waits
+        // for them first, and the timers are armed only when the answer has not come whole in
+        // that time, for what is left of theirs.
+        const long long seen = bytesSeen_;
+        QElapsedTimer waited;
+        waited.start();
         port_.AwaitInput(kNetworkAnswerAwait);
+        if (!ResponseDone) {
+            const int spent = static_cast<int>(waited.elapsed());
+            if (bytesSeen_ == seen) // bytes that came have set the silence already
+                timer_.Start(std::max(1, firstWait - spent));
+            deadline_.Start(std::max(1, tryDeadline - spent));
+        }
+    } else {
+        timer_.Start(firstWait);
+        deadline_.Start(tryDeadline);
+    }
     WaitFor(ResponseDone);
 }
 
@@ -188,35 +206,66 @@ void TransactionEngine::TakeBytes(std::span<const std::uint8_t> bytes) {
     bool taken = false;
     std::size_t heard = 0; // bytes told to `Events.Heard` so far
     const std::int64_t now = Trace.Now();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size();) {
         if (aborted_)
             return;
-        ++bytesSeen_;
-        NoteByte(bytes[i], now);
+        // The running response takes its bytes a run at a time, up to the next length at which
+        // it may be whole; bytes at any other time go one by one.
+        const bool running = !ResponseDone && !settling_;
+        const std::size_t n = running ? std::min(bytes.size() - i, BytesBeforeItMayEnd()) : 1;
+        bytesSeen_ += static_cast<long long>(n);
+        if (running) {
+            if (running_.FirstByteAt < 0)
+                running_.FirstByteAt = now;
+            running_.LastByteAt = now;
+        } else {
+            NoteLateByte(bytes[i], now);
+        }
+        const std::size_t next = i + n;
         // Bytes that trail an answer ended at its length, even in the same burst, stay out of
         // it.
-        if (endedEarly_ && !settling_)
+        if (endedEarly_ && !settling_) {
+            i = next;
             continue;
+        }
         // One byte past the largest frame marks the response as over-long; the rest is dropped.
-        if (RxBuffer.size() <= kMaxResponseLength)
-            RxBuffer.push_back(bytes[i]);
+        const std::size_t room =
+            RxBuffer.size() <= kMaxResponseLength ? kMaxResponseLength + 1 - RxBuffer.size() : 0;
+        RxBuffer.insert(RxBuffer.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(i + std::min(n, room)));
         if (!taken && Events.Receiving)
             Events.Receiving();
         taken = true;
-        if (!settling_ && !ResponseDone && IsWholeAnswer()) {
+        if (running && IsWholeAnswer()) {
             taken = false;
             timer_.Stop();
             endedEarly_ = true;
-            Hear(bytes.subspan(heard, i + 1 - heard));
-            heard = i + 1;
+            Hear(bytes.subspan(heard, next - heard));
+            heard = next;
             EndResponse();
         }
+        i = next;
     }
     Hear(bytes.subspan(heard));
     if (taken) {
         timer_.Stop();
         timer_.Start(settling_ ? settleSilence_ : std::max(timing_.CharTime, 1));
     }
+}
+
+std::size_t TransactionEngine::BytesBeforeItMayEnd() const {
+    // The lengths at which IsWholeAnswer may hold: a whole exception frame, the expected length.
+    constexpr std::size_t kExceptionLength = 5;
+    constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+    if (expectedLength_ == 0)
+        return kNoEnd;
+    const std::size_t size = RxBuffer.size();
+    std::size_t next = kNoEnd;
+    for (const std::size_t at : {kExceptionLength, expectedLength_}) {
+        if (at > size)
+            next = std::min(next, at);
+    }
+    return next == kNoEnd ? kNoEnd : next - size;
 }
 
 void TransactionEngine::Hear(std::span<const std::uint8_t> bytes) {
@@ -256,13 +305,7 @@ void TransactionEngine::DeadlineHandler() {
         EndResponse();
 }
 
-void TransactionEngine::NoteByte(std::uint8_t byte, std::int64_t now) {
-    if (!ResponseDone && !settling_) {
-        if (running_.FirstByteAt < 0)
-            running_.FirstByteAt = now;
-        running_.LastByteAt = now;
-        return;
-    }
+void TransactionEngine::NoteLateByte(std::uint8_t byte, std::int64_t now) {
     if (late_.size() <= kMaxResponseLength)
         late_.push_back(byte);
     if (lateFirst_ < 0)

@@ -145,7 +145,8 @@ private:
     void EndResponse();
     void ReportLateBytes();
     void TakeBytes(std::span<const std::uint8_t> bytes);
-    void NoteByte(std::uint8_t byte, std::int64_t now);
+    void NoteLateByte(std::uint8_t byte, std::int64_t now);
+    std::size_t BytesBeforeItMayEnd() const;
     void Hear(std::span<const std::uint8_t> bytes);
     bool IsWholeAnswer() const;
     int TryDeadline(std::size_t frameLength) const;

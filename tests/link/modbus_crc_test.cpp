@@ -59,3 +59,26 @@ TEST(FrameCheck, AnySingleBitFlipIsCaught) {
         }
     }
 }
+
+// The table-driven check, four bytes a step, against the shift-by-shift definition: every length
+// from none to past the largest frame, so that each tail of one to three bytes is taken too.
+TEST(ModbusCrc, AgreesWithTheBitwiseDefinition) {
+    const auto bitwise = [](const Bytes& data) {
+        std::uint16_t crc = 0xFFFF;
+        for (const std::uint8_t byte : data) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                                     : static_cast<std::uint16_t>(crc >> 1);
+        }
+        return crc;
+    };
+    Bytes data;
+    std::uint32_t seed = 12345;
+    for (std::size_t length = 0; length <= 300; ++length) {
+        EXPECT_EQ(pelmora::ModbusCrcValue(data.data(), data.size()), bitwise(data))
+            << "length " << length;
+        seed = seed * 1103515245u + 12345u;
+        data.push_back(static_cast<std::uint8_t>(seed >> 16));
+    }
+}
