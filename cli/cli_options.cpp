@@ -309,7 +309,8 @@ Options:
   --format FORMAT       show: text (default), csv, html, json or pdf; diff, scan and drift:
                         text or json
                         (the JSON is described in man pelmora-cli)
-  -v, --verbose         print every frame sent and received in hexadecimal with its time
+  -v, --verbose         print every frame sent and received in hexadecimal with its time,
+                        and what each request asks: read 0x1100 (5 registers), ...
   -q, --quiet           no status lines ("Reading OK", "No differences"); errors still show
   -h, --help            this text
   --version             the version

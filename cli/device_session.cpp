@@ -7,6 +7,7 @@
 #include "link/mapped_port.h"
 #include "link/outcome_words.h"
 #include "link/register_map.h"
+#include "link/request_parts.h"
 #include "link/transaction_engine.h"
 
 #include <QDateTime>
@@ -49,12 +50,18 @@ std::string ClockTime(const TraceSink& trace, std::int64_t at) {
         .toStdString();
 }
 
+// -v: a request's frame, then what it asks in the communication log's words.
+std::string SentFrame(const Bytes& frame) {
+    const std::string what = RequestWords(DescribeRequest(frame));
+    return " tx" + HexFrame(frame) + (what.empty() ? "" : "  " + what);
+}
+
 // -v: one exchange as its two frames; a failed try says why, an accepted one shows its bytes.
 void PrintExchange(const TraceSink& trace, const ExchangeRecord& r, const std::string& name) {
     const std::string lead = name.empty() ? "" : name + ": ";
     std::string text;
     if (!r.Frame.empty())
-        text += lead + ClockTime(trace, r.SentAt) + " tx" + HexFrame(r.Frame) + "\n";
+        text += lead + ClockTime(trace, r.SentAt) + SentFrame(r.Frame) + "\n";
     const std::string why = r.Accepted ? "" : " (" + r.Verdict + ")";
     if (r.Answer.empty()) {
         text += lead + ClockTime(trace, r.EndedAt) + " rx (" +
@@ -242,7 +249,7 @@ DeviceOutcome Converse(const DeviceSetup& setup,
     while (const std::optional<PacedStep> step = next(clock.elapsed())) {
         if (step->request) {
             if (setup.verbose)
-                Line(Now() + " tx" + HexFrame(WithCrc(*step->request)) + "\n");
+                Line(Now() + SentFrame(WithCrc(*step->request)) + "\n");
             (void)port.Output(WithCrc(*step->request)); // a refused frame is a silent address
         }
         waiting = true;

@@ -284,10 +284,7 @@ int Drift(const CliOptions& o) {
             drifted += differences.empty() ? 0 : 1;
             entry["error"] = QJsonValue();
             // The layout of a difference is diff's own.
-            entry["differences"] =
-                QJsonDocument::fromJson(
-                    QByteArray::fromStdString(FormatDifferencesJson(differences, saved, name)))
-                    .object()["differences"];
+            entry["differences"] = DifferencesJson(differences);
             std::string lines = FormatDifferences(differences);
             for (std::size_t at = 0; at < lines.size();) {
                 const std::size_t end = lines.find('\n', at);

@@ -1,7 +1,6 @@
 #include "link/outcome_words.h"
 
 #include "link/answer_check.h"
-#include "link/register_map.h"
 #include "link/request_parts.h"
 
 #include <cstdio>
@@ -26,11 +25,9 @@ std::string FailureWords(const LinkOutcome& out) {
     if (!out.PortReason.empty())
         what += " (" + out.PortReason + ")";
     const RequestParts request = DescribeRequest(out.FailedRequest);
-    if (request.First >= 0) {
+    if (const char* verb = RequestVerb(request); verb && request.First >= 0) {
         char reg[48];
-        std::snprintf(reg, sizeof reg, " to %s register 0x%04X",
-                      request.Function == kWriteMultipleRegisters ? "write" : "read",
-                      request.First);
+        std::snprintf(reg, sizeof reg, " to %s register 0x%04X", verb, request.First);
         what += reg;
     }
     return what;

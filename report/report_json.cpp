@@ -34,8 +34,7 @@ std::string FormatReportJson(const SettingsFileValues& v, const std::string& fil
         QJsonObject{{"file", Text(file)}, {"general", Rows(GeneralRows(v))}, {"points", points}});
 }
 
-std::string FormatDifferencesJson(const std::vector<SettingDifference>& differences,
-                                  const std::string& a, const std::string& b) {
+QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences) {
     QJsonArray list;
     for (const SettingDifference& d : differences)
         list.append(QJsonObject{
@@ -43,9 +42,14 @@ std::string FormatDifferencesJson(const std::vector<SettingDifference>& differen
             {"setting", Text(d.setting)},
             {"before", QJsonObject{{"value", d.beforeValue}, {"meaning", Text(d.before)}}},
             {"after", QJsonObject{{"value", d.afterValue}, {"meaning", Text(d.after)}}}});
+    return list;
+}
+
+std::string FormatDifferencesJson(const std::vector<SettingDifference>& differences,
+                                  const std::string& a, const std::string& b) {
     return Document(QJsonObject{{"files", QJsonArray{Text(a), Text(b)}},
                                 {"same", differences.empty()},
-                                {"differences", list}});
+                                {"differences", DifferencesJson(differences)}});
 }
 
 } // namespace pelmora

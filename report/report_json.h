@@ -4,6 +4,8 @@
 
 #include "report/settings_report.h"
 
+#include <QJsonArray>
+
 #include <string>
 #include <vector>
 
@@ -13,8 +15,11 @@ namespace pelmora {
 // ROW being {"setting": TEXT, "value": CODE, "meaning": TEXT}; the live points only.
 std::string FormatReportJson(const SettingsFileValues& v, const std::string& file);
 
-// {"files": [A, B], "same": BOOL, "differences": [{"point": N or null, "setting": TEXT,
-// "before": {"value": CODE, "meaning": TEXT}, "after": {...}}...]}
+// [{"point": N or null, "setting": TEXT, "before": {"value": CODE, "meaning": TEXT},
+// "after": {...}}...]: the differences as diff and drift give them.
+QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences);
+
+// {"files": [A, B], "same": BOOL, "differences": DifferencesJson(...)}
 std::string FormatDifferencesJson(const std::vector<SettingDifference>& differences,
                                   const std::string& a, const std::string& b);
 

@@ -1,6 +1,5 @@
 #include "ui/communication_log.h"
 
-#include "link/register_map.h"
 #include "link/request_parts.h"
 #include "ui/toolkit.h"
 
@@ -65,6 +64,18 @@ namespace {
     QT_TRANSLATE_NOOP("CommunicationLog", "late answer"),
 };
 
+// The texts of the link's description of a request, in the reader's language.
+[[maybe_unused]] const char* const kRequestWords[] = {
+    QT_TRANSLATE_NOOP("CommunicationLog", "%1 0x%2 (%3 registers)"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "read"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "write"),
+    QT_TRANSLATE_NOOP("CommunicationLog", "function %1"),
+};
+
+std::string LogRequestText(const char* english) {
+    return QCoreApplication::translate("CommunicationLog", english).toStdString();
+}
+
 QString ShownVerdict(const ExchangeRecord& exchange) {
     switch (exchange.Result.Kind) {
     case VerdictKind::Accepted:
@@ -81,18 +92,8 @@ QString ShownVerdict(const ExchangeRecord& exchange) {
 } // namespace
 
 QString RequestText(const ExchangeRecord& exchange) {
-    const RequestParts f = DescribeRequest(exchange.Frame);
-    QString what;
-    if (f.ReadOrWrite()) {
-        what = QCoreApplication::translate("CommunicationLog", "%1 0x%2 (%3 registers)")
-                   .arg(f.Function == kReadHoldingRegisters
-                            ? QCoreApplication::translate("CommunicationLog", "read")
-                            : QCoreApplication::translate("CommunicationLog", "write"))
-                   .arg(f.First, 4, 16, QLatin1Char('0'))
-                   .arg(f.Count);
-    } else if (f.Function >= 0) {
-        what = QCoreApplication::translate("CommunicationLog", "function %1").arg(f.Function);
-    }
+    const QString what =
+        QString::fromStdString(RequestWords(DescribeRequest(exchange.Frame), &LogRequestText));
     return what.isEmpty() ? QString::number(exchange.Request)
                           : QString::number(exchange.Request) + QStringLiteral(": ") + what;
 }

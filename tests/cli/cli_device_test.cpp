@@ -39,9 +39,11 @@ private slots:
         QCOMPARE(read.out, QString());
         QVERIFY2(read.err.endsWith(QStringLiteral("\nReading OK\n")), qPrintable(read.err));
         QCOMPARE(Contents(file), Contents(Fixture("commissioned.dat")));
-        // Every frame with its time: the device information request and its answer.
+        // Every frame with its time: the device information request, what it asks in the
+        // communication log's words, and its answer.
         QVERIFY2(read.err.contains(QRegularExpression(
-                     "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tx 03 03 00 00 00 08 45 EE\n"
+                     "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tx 03 03 00 00 00 08 45 EE  read 0x0000 "
+                     "\\(8 registers\\)\n"
                      "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} rx 03 03 10 ",
                      QRegularExpression::MultilineOption)),
                  qPrintable(read.err));
@@ -134,6 +136,12 @@ private slots:
                  qPrintable(write.err));
         QCOMPARE(write.err.contains(QStringLiteral("only the general settings are written")),
                  windows == 0);
+        // -v names what each request asks: the general block's write first.
+        QVERIFY2(
+            write.err.contains(QRegularExpression(
+                "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tx [0-9A-F ]+  write 0x1100 \\(5 registers\\)\n",
+                QRegularExpression::MultilineOption)),
+            qPrintable(write.err));
         const Carried asRead = CarriedBy(log, false);
         const Carried written = CarriedBy(log, true);
         QCOMPARE(written.general.toHex(' '), asRead.general.toHex(' '));

@@ -147,6 +147,15 @@ private slots:
         QCOMPARE(none.status, 1);
         QCOMPARE(none.out, QString());
         QVERIFY2(none.err.endsWith(QStringLiteral("\nNo panel answered\n")), qPrintable(none.err));
+
+        // -v: the scan's own requests say what they ask, as read's do.
+        const Run verbose = RunCli({"scan", "--port", sim.Link(), "--slaves", "3", "-v"});
+        QCOMPARE(verbose.status, 0);
+        QVERIFY2(verbose.err.contains(QRegularExpression(
+                     "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tx 03 03 00 00 00 08 45 EE  read 0x0000 "
+                     "\\(8 registers\\)\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} rx 03 03 10 ",
+                     QRegularExpression::MultilineOption)),
+                 qPrintable(verbose.err));
     }
 
     // Panels that answer late are still found, each exactly once, on a pseudo-terminal and

@@ -1,7 +1,9 @@
 // The window in the system's language: run with LANGUAGE=de (see CMakeLists.txt), its menus,
 // its status texts and its message boxes are German, and so are Qt's own buttons.
+#include "link/modbus_crc.h"
 #include "translations/system_language.h"
 #include "ui/application.h"
+#include "ui/communication_log.h"
 #include "ui/main_window.h"
 #include "ui/port_control.h"
 #include "ui/status_line.h"
@@ -62,6 +64,18 @@ private slots:
         QCOMPARE(dialogs.boxes[0].title, QStringLiteral("Über Pelmora"));
         QVERIFY(dialogs.boxes[0].text.startsWith(QStringLiteral("Pelmora Version 1.1\r")));
         QVERIFY(dialogs.boxes[0].text.contains(QStringLiteral("Pelmora-Entwicklern")));
+    }
+
+    // The communication log's Request column: the link's description of a request, in German.
+    void logRequestColumn() {
+        ExchangeRecord r;
+        r.Request = 12;
+        r.Frame = WithCrc({0x01, 0x03, 0x11, 0x00, 0x00, 0x05});
+        QCOMPARE(RequestText(r), QStringLiteral("12: lesen 0x1100 (5 Register)"));
+        r.Frame = WithCrc({0x01, 0x10, 0x10, 0x1e, 0x00, 0x02, 0x04, 0, 1, 0, 2});
+        QCOMPARE(RequestText(r), QStringLiteral("12: schreiben 0x101e (2 Register)"));
+        r.Frame = WithCrc({0x01, 0x06, 0x11, 0x00, 0x00, 0x01});
+        QCOMPARE(RequestText(r), QStringLiteral("12: Funktion 6"));
     }
 
     void qtOwnTexts() {
