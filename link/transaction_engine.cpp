@@ -2,7 +2,6 @@
 
 #include "link/answer_check.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -44,6 +43,10 @@ EngineTiming TimingAt(long baud, const LinkPort& port, AnswerEnd policy) {
     t.CharTime = AnswerSilenceFor(t.Baud);
     t.EndAtExpectedLength = policy == AnswerEnd::WholeFrame || port.OverNetwork();
     t.FirstWaitAllowance = port.AnswerAllowance();
+    // Long enough for any answer on a local network, short enough for an interrupt or a stop to
+    // be seen soon; longer than the system's tick, so that waiting arms no timer of its own.
+    constexpr int kNetworkAnswerAwait = 100;
+    t.AnswerAwait = policy == AnswerEnd::WholeFrame && port.OverNetwork() ? kNetworkAnswerAwait : 0;
     return t;
 }
 
@@ -52,14 +55,6 @@ EngineTiming TimingAt(long baud, const LinkPort& port, AnswerEnd policy) {
 EngineTiming TimingFor(const LinkPort& port, AnswerEnd policy) {
     return TimingAt(BaudOfSettings(port.Settings().toStdString()), port, policy);
 }
-
-namespace {
-
-// How long a request on a network port waits for its answer on the socket alone before the
-// event loop takes over the wait (ms): answers on a local network come well within it.
-constexpr int kNetworkAnswerAwait = 2;
-
-} // namespace
 
 EngineTiming TransactionEngine::Timing() {
     // The settings text rarely changes between requests; parsing it each time costs as much as
@@ -126,16 +121,14 @@ void TransactionEngine::SendFrame(const Bytes& request) {
     const int firstWait = FirstWaitFor(timing_.CharTime, frame.size()) + timing_.FirstWaitAllowance;
     const int tryDeadline = TryDeadline(frame.size());
     timer_.Stop();
-    if (port_.OverNetwork()) {
-        // Answers over a network often come within a fraction of a millisecond: the port waits
-        // for them first, and the timers are armed only when the answer has not come whole in
-        // that time, for what is left of theirs.
+    if (timing_.AnswerAwait > 0) {
+        // The port waits for the answer first; the timers are armed only when it has not come
+        // whole in that time, for what is left of theirs.
         const long long seen = bytesSeen_;
-        QElapsedTimer waited;
-        waited.start();
-        port_.AwaitInput(kNetworkAnswerAwait);
+        const std::int64_t from = Trace.Now();
+        port_.AwaitInput(std::min(timing_.AnswerAwait, firstWait));
         if (!ResponseDone) {
-            const int spent = static_cast<int>(waited.elapsed());
+            const int spent = static_cast<int>(Trace.Now() - from);
             if (bytesSeen_ == seen) // bytes that came have set the silence already
                 timer_.Start(std::max(1, firstWait - spent));
             deadline_.Start(std::max(1, tryDeadline - spent));

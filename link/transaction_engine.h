@@ -85,6 +85,11 @@ struct EngineTiming {
     // Added to the first wait and to the deadline of every try: the time a network and a
     // gateway may take on top of the line's own (ms).
     int FirstWaitAllowance = 0;
+    // How long a request waits for its answer on the port alone, before the event loop takes
+    // over the wait (ms); 0: the event loop waits from the start. pelmora-cli's requests over a
+    // network: answers there often come within a fraction of a millisecond, and the event loop
+    // costs as much again. The window's event loop never pauses.
+    int AnswerAwait = 0;
 };
 
 // The timing for the port as it is set now, under the policy.

@@ -271,6 +271,7 @@ private slots:
         QCOMPARE(app.Model.PointInputDelay[39], 7);
         QVERIFY(app.Engine.Timing().EndAtExpectedLength);
         QCOMPARE(app.Engine.Timing().FirstWaitAllowance, 500);
+        QCOMPARE(app.Engine.Timing().AnswerAwait, 0); // the window's event loop never pauses
 
         app.Model.PointInputDelay[20] = 8;
         QTest::mouseClick(app.Form->CommandSend, Qt::LeftButton);

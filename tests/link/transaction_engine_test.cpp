@@ -272,6 +272,44 @@ private slots:
         QVERIFY(together.records.size() >= 2);
     }
 
+    // pelmora-cli over a network first waits for the answer on the port alone, and arms its
+    // timers only when the answer has not come whole by then, for what is left of them: the
+    // exchange ends when and as it would have ended with the event loop waiting from the start.
+    void awaitingTheAnswerChangesNoEnd_data() {
+        QTest::addColumn<QList<int>>("at"); // when each burst comes, ms after the request
+        QTest::addColumn<QList<Bytes>>("bursts");
+        const Bytes badCrc{0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00};
+        const Bytes head = Head(kAnswer, 4);
+        const Bytes tail(kAnswer.begin() + 4, kAnswer.end());
+        QTest::newRow("within the wait") << QList<int>{1} << QList<Bytes>{kAnswer};
+        QTest::newRow("after the wait") << QList<int>{150} << QList<Bytes>{kAnswer};
+        QTest::newRow("begun within, ended after")
+            << QList<int>{50, 120} << QList<Bytes>{head, tail};
+        QTest::newRow("wrong CRC: the silence ends it") << QList<int>{10} << QList<Bytes>{badCrc};
+        QTest::newRow("no answer") << QList<int>{} << QList<Bytes>{};
+    }
+    void awaitingTheAnswerChangesNoEnd() {
+        QFETCH(QList<int>, at);
+        QFETCH(QList<Bytes>, bursts);
+        const auto run = [&](bool awaiting) {
+            BoundedRig rig;
+            rig.engine.SetPolicy(pelmora::AnswerEnd::WholeFrame);
+            rig.engine.Trace.SetClock([&rig] { return rig.clock.Now(); });
+            rig.peer.network = awaiting;
+            rig.peer.allowance = 200;
+            rig.peer.onFrame = [&](const Bytes&) {
+                for (int i = 0; i < bursts.size(); ++i)
+                    rig.peer.SendBurst(bursts[i], at[i]);
+            };
+            if (awaiting)
+                [&] { QVERIFY(rig.engine.Timing().AnswerAwait > 0); }();
+            rig.engine.SendFrame(kReadTwo);
+            return std::tuple{rig.clock.Now(), rig.engine.RxBuffer, rig.diagnostics.ReceiveTrace,
+                              rig.engine.Trace.At(0).LastByteAt};
+        };
+        QVERIFY(run(true) == run(false));
+    }
+
     // Late bytes are traced and collected, and end once more; the next request drops them.
     void bytesAfterTheEnd() {
         Rig rig(20);

@@ -14,8 +14,9 @@ class ScriptedPeer : public LinkPort {
 public:
     explicit ScriptedPeer(VirtualClock& clock) : clock_(clock) {}
 
-    bool open = true;  // a closed port refuses frames
-    int allowance = 0; // what the port adds to an answer's time, as a network port does
+    bool open = true;     // a closed port refuses frames
+    int allowance = 0;    // what the port adds to an answer's time, as a network port does
+    bool network = false; // says it is a network port, and waits for answers as one does
     // While held up the link's program does not see arriving bytes until it asks for them.
     bool heldUp = false;
 
@@ -40,6 +41,7 @@ public:
     // receiver in one event.
     void SendBurst(const Bytes& bytes, std::int64_t after) {
         clock_.At(clock_.Now() + after, [this, bytes] {
+            delivered_ += bytes.size();
             if (heldUp)
                 held_.insert(held_.end(), bytes.begin(), bytes.end());
             else if (receiver_)
@@ -47,6 +49,7 @@ public:
         });
     }
     void Deliver(std::uint8_t byte) {
+        ++delivered_;
         if (heldUp)
             held_.push_back(byte);
         else if (receiver_)
@@ -89,6 +92,18 @@ public:
     }
     CommResult SetHandshaking(int) override { return std::nullopt; }
     int AnswerAllowance() const override { return allowance; }
+    bool OverNetwork() const override { return network; }
+    // A blocking wait on virtual time: the line's events up to `ms` from now, until bytes came.
+    void AwaitInput(int ms) override {
+        if (!network)
+            return;
+        const std::int64_t until = clock_.Now() + ms;
+        const std::size_t before = delivered_;
+        while (delivered_ == before && clock_.RunNextBy(until)) {
+        }
+        if (delivered_ == before)
+            clock_.RunUntil(until);
+    }
     void SetRTSEnable(bool) override {}
 
     void SetBytesReceived(Receiver handler) override { receiver_ = std::move(handler); }
@@ -99,6 +114,7 @@ private:
     QString settings_ = QStringLiteral("19200,e,8,1");
     Receiver receiver_;
     Bytes held_;
+    std::size_t delivered_ = 0; // bytes put on the line so far
 };
 
 } // namespace pelmora::test

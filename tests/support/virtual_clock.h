@@ -39,6 +39,12 @@ public:
         while (RunNext()) {
         }
     }
+    // Runs the next action when it is due by `t`; false when none is.
+    bool RunNextBy(std::int64_t t) {
+        if (entries_.empty() || Earliest()->t > t)
+            return false;
+        return RunNext();
+    }
     // Runs what is due up to `t` and moves the clock to `t`.
     void RunUntil(std::int64_t t) {
         while (!entries_.empty() && Earliest()->t <= t)
