@@ -18,8 +18,10 @@ QElapsedTimer& Clock() {
     return clock;
 }
 
-// Watches every window's events until the widget's own window is exposed; the mark follows the
-// expose event, whose handling paints the window and puts it on the screen.
+// Watches every window's events until the widget's own window is first exposed, and marks
+// "shown" once that expose event has been handled: the window is then painted and on the
+// screen. The event is handed to the window here, as delivery would, so that the mark
+// follows it at once rather than whatever else the event loop does next.
 class ShownWatch : public QObject {
 public:
     explicit ShownWatch(QWidget& widget)
@@ -27,18 +29,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Expose || !widget_ || watched != widget_->windowHandle() ||
-            !widget_->windowHandle()->isExposed())
+        if (event->type() != QEvent::Expose || !widget_ || watched != widget_->windowHandle())
             return false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                StartupMark("shown");
-                deleteLater();
-            },
-            Qt::QueuedConnection);
-        return false;
+        auto* window = static_cast<QWindow*>(watched);
+        static_cast<QObject*>(window)->event(event); // QWindow's own is protected
+        if (window->isExposed()) {
+            StartupMark("shown");
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return true;
     }
 
 private:

@@ -14,8 +14,8 @@ bool StartupTraceOn();
 // One mark of the trace; nothing when the trace is off.
 void StartupMark(const char* mark);
 
-// Marks "shown" once the window is on the screen: after the window system first exposed it and
-// it was painted. Nothing when the trace is off.
+// Marks "shown" once the window is on the screen: the window system first exposed it and it was
+// painted. Nothing when the trace is off.
 void MarkWhenShown(QWidget& window);
 
 } // namespace pelmora::ui
