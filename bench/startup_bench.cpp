@@ -30,9 +30,25 @@ constexpr double kTarget = 1.15;
 constexpr int kTimeoutMs = 20000;
 
 struct Start {
-    double ms = -1;   // spawn to the "shown" mark; negative when it never came
-    QByteArray trace; // what the program printed on standard error up to the mark
+    double ms = -1;    // spawn to the "shown" mark; negative when it never came
+    double cpuMs = -1; // the CPU time the program had used by then
+    QByteArray trace;  // what the program printed on standard error up to the mark
 };
+
+// The time the process has run on a CPU, in milliseconds, from the scheduler's statistics
+// (nanoseconds, summed over its threads); negative where the system does not keep them.
+double CpuMsOf(qint64 pid) {
+    double ms = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile f(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        ms += f.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return ids.isEmpty() ? -1 : ms;
+}
 
 // Spawns the program and waits (blocking on its standard error) for the "shown" mark.
 Start TimeStart(const QString& program, const QProcessEnvironment& env) {
@@ -48,6 +64,7 @@ Start TimeStart(const QString& program, const QProcessEnvironment& env) {
         s.trace += p.readAllStandardError();
         if (s.trace.contains("startup: shown ")) {
             s.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            s.cpuMs = CpuMsOf(p.processId());
             break;
         }
     }
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
 
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ourCpu, theirCpu;
     std::vector<Start> ourStarts;
     for (int r = 0; r < runs; ++r) {
         // Each goes first every other round.
@@ -123,8 +140,11 @@ int main(int argc, char** argv) {
                 }
                 ourStarts.push_back(TimeStart(pelmora, env));
                 ours.push_back(ourStarts.back().ms);
+                ourCpu.push_back(ourStarts.back().cpuMs);
             } else {
-                theirs.push_back(TimeStart(bare, env).ms);
+                const Start s = TimeStart(bare, env);
+                theirs.push_back(s.ms);
+                theirCpu.push_back(s.cpuMs);
             }
         }
     }
@@ -139,8 +159,10 @@ int main(int argc, char** argv) {
     std::printf("start-up to the main window shown (DISPLAY=%s, xcb, no device), median of %d "
                 "alternating starts\n",
                 display.constData(), runs);
-    std::printf("  pelmora:         %7.1f ms\n", our);
-    std::printf("  bare QMainWindow: %6.1f ms\n", their);
+    // Beside each: the CPU time the program had used by the mark, which load on the machine
+    // changes far less than the time itself.
+    std::printf("  pelmora:          %6.1f ms  (CPU %.1f ms)\n", our, bench::Median(ourCpu));
+    std::printf("  bare QMainWindow: %6.1f ms  (CPU %.1f ms)\n", their, bench::Median(theirCpu));
     std::printf("  ratio %.2f (target: %.2f at most) %s\n", ratio, kTarget,
                 ratio <= kTarget ? "MET" : "MISSED");
     if (printTrace) {
