@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -126,6 +127,12 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    // Where Qt wants its runtime folder; without one both programs warn on every start.
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
     std::vector<double> ours, theirs, ourCpu, theirCpu;
     std::vector<Start> ourStarts;
