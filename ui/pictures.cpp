@@ -27,7 +27,7 @@ void Draw(QPainter& painter, const Picture& image, const QRectF& box) {
     painter.restore();
 }
 #else
-// Read once per use: the renderer holds the parsed document.
+// The parsed document, drawn as often as the caller needs.
 struct Picture {
     explicit Picture(const QString& path) : svg(path) {}
     mutable QSvgRenderer svg;
