@@ -2,6 +2,7 @@
 #include "app/display_check.h"
 #include "translations/system_language.h"
 #include "ui/application.h"
+#include "ui/startup_trace.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+    pelmora::ui::StartupMark("main");
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -21,9 +23,12 @@ int main(int argc, char* argv[]) {
 #endif
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
+    pelmora::ui::StartupMark("application made");
     pelmora::LoadSystemLanguage();
+    pelmora::ui::StartupMark("translations loaded");
     pelmora::ui::Application app;
     if (!pelmora::ui::StartApplication(app))
         return 0;
+    pelmora::ui::StartupMark("event loop");
     return QApplication::exec();
 }

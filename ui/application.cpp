@@ -13,6 +13,7 @@
 #include "ui/port_map_dialog.h"
 #include "ui/recent_files_menu.h"
 #include "ui/record_commands.h"
+#include "ui/startup_trace.h"
 #include "ui/status_line.h"
 #include "ui/toolkit.h"
 
@@ -238,16 +239,23 @@ Application::~Application() {
 bool StartApplication(Application& app) {
     app.Model.SettingsRead = false;
     LoadPreferences(app.Model);
+    StartupMark("preferences read");
     SetRunStatus(1);
+    StartupMark("run marker set");
     app.Form = std::make_unique<MainWindow>(app.Model);
+    StartupMark("window built");
+    MarkWhenShown(*app.Form);
     WirePorts(app);
     WireProcedures(app);
     WireCommands(app);
+    StartupMark("window wired");
     app.RecentFiles = ReadRecentFiles();
     ShowRecentFiles(*app.Form, app.RecentFiles);
+    StartupMark("recent files read");
     // From here on a SIGTERM is a close, the start-up read included.
     CloseOnTerminationSignal(app);
     app.Form->Load();
+    StartupMark("load sequence done");
     if (!app.Unloaded) {
         ReportPreferencesReset(*app.Form);
         // Whatever start-up put into the panels is where editing starts from.

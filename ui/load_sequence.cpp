@@ -4,6 +4,7 @@
 #include "ui/application.h"
 #include "ui/connection_summary.h"
 #include "ui/main_window.h"
+#include "ui/startup_trace.h"
 #include "ui/status_line.h"
 #include "ui/toolkit.h"
 
@@ -44,6 +45,7 @@ void RunLoadSequence(Application& app) {
     // Failures are left to the checks the preferences passed when they were loaded.
     app.Port.SetSettings(QString::fromStdString(m.CommSettings));
     app.Port.SetCommPort(m.CommPortNo);
+    StartupMark("load: port settings");
 
     const bool shown = m.ShowCommSetting;
     form.MShowComm->setChecked(shown);
@@ -54,8 +56,10 @@ void RunLoadSequence(Application& app) {
     const QSize outer = OuterSizeTwips(form);
     form.move(TwipsToPixels(PlaceEdge(m.FormLeft, outer.width(), ScreenWidthTwips())),
               TwipsToPixels(PlaceEdge(m.FormTop, outer.height(), ScreenHeightTwips())));
+    StartupMark("load: window placed");
 
     RefreshConnectionSummary(app.Ports);
+    StartupMark("load: summary shown");
 
     // One receive event per byte (`ReceiveThreshold` and `InputChunk` 1) is set by the engine,
     // which took the port's receive events when the application was made.
@@ -71,8 +75,10 @@ void RunLoadSequence(Application& app) {
     } else {
         TogglePort(app.Ports);
     }
+    StartupMark("load: port opened");
 
     form.FillLists();
+    StartupMark("load: lists filled");
 
     LinkOutcome startRead;
     startRead.PortClosed = true;
@@ -81,6 +87,7 @@ void RunLoadSequence(Application& app) {
         startRead = ReadFromAnnunciator(m, app.Link, app.Hooks);
         app.Busy = false;
     }
+    StartupMark("load: start-up read");
 
     form.ApplySetAllMode();
     const int selected =
@@ -88,6 +95,7 @@ void RunLoadSequence(Application& app) {
     if (selected != form.Editor.SelectedPoint)
         SetSelectedPoint(form.Editor, m, selected);
     FitConnectionSummary(form);
+    StartupMark("load: point panel laid out");
 
     if (m.SettingsRead) {
         SetStatusText(form, QString::fromLatin1(kStatusStartReadOk));
@@ -99,6 +107,7 @@ void RunLoadSequence(Application& app) {
             SetStatusReason(form, QString::fromStdString(FailureWords(startRead)));
         ApplyFallbackSettings(m);
     }
+    StartupMark("load: status set");
 
     // A negative stored value is no state of the check box; it leaves the box as it is.
     if (m.GlobalSet >= 0)
@@ -106,6 +115,7 @@ void RunLoadSequence(Application& app) {
 
     ShowGeneralSettings(form.General, m);
     ShowSelectedPoint(form.Editor, m);
+    StartupMark("load: settings shown");
 }
 
 } // namespace pelmora::ui

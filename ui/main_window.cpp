@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -31,19 +29,6 @@
 namespace pelmora::ui {
 
 namespace {
-
-QIcon WindowIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        PaintPicture(painter, "icon", QRectF(0, 0, size, size));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QAction* Item(QMenu* menu, const char* name, const char* caption) {
     QAction* action = menu->addAction(QCoreApplication::translate("MainWindow", caption));
@@ -102,7 +87,7 @@ MainWindow::MainWindow(SettingsModel& model, QWidget* parent)
       Model(model) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    setWindowIcon(WindowIcon());
+    setWindowIcon(PictureIcon("icon", {16, 24, 32, 48, 64, 128}));
     setFont(ControlFont(8.25, false));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, FormTextColor(pal));

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QStyleOptionFrame>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 // Outside any namespace, as the resource registration needs.
@@ -159,11 +161,20 @@ QFont ControlFont(double points, bool bold) {
     // The layout was drawn for "MS Sans Serif". Where it is missing, fontconfig's fallback is
     // much wider and ignores Qt's substitution list, so the stand-in is chosen here.
     static const QString family = [] {
+        // Asking for a family that is not installed makes fontconfig go through its fallbacks,
+        // the dearest part of the window's start-up; the matched family always comes from
+        // the database, so a name no installed family starts with cannot match and is not
+        // asked for.
+        const QStringList installed = QFontDatabase::families();
         for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial",
                                  "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica"}) {
             const QString wanted = QString::fromLatin1(name);
+            const bool listed =
+                std::any_of(installed.begin(), installed.end(), [&wanted](const QString& f) {
+                    return f.startsWith(wanted, Qt::CaseInsensitive);
+                });
             // Font databases may list a face with its foundry, e.g. "Nimbus Sans [urw]".
-            if (QFontInfo(QFont(wanted)).family().startsWith(wanted, Qt::CaseInsensitive))
+            if (listed && QFontInfo(QFont(wanted)).family().startsWith(wanted, Qt::CaseInsensitive))
                 return wanted;
         }
         return QStringLiteral("MS Sans Serif");

@@ -698,6 +698,32 @@ private slots:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // The start-up trace of the real program, on which pelmora-startup-bench relies: its marks
+    // in order, up to the window painted on the screen, while the port that is not there has
+    // its message box up.
+    void startupTraceMarksEachStepUpToTheWindowShown() {
+        WriteStore(Dir() + QStringLiteral("/no-such-device"));
+        QProcess pelmora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
+        pelmora.setProcessEnvironment(env);
+        pelmora.setReadChannel(QProcess::StandardError);
+        pelmora.start(QStringLiteral(PELMORA_PATH), QStringList());
+        QByteArray trace;
+        while (!trace.contains("startup: shown ") && pelmora.waitForReadyRead(20000))
+            trace += pelmora.readAllStandardError();
+        pelmora.kill();
+        pelmora.waitForFinished(5000);
+        QStringList marks;
+        for (const QByteArray& line : trace.split('\n'))
+            if (line.startsWith("startup: "))
+                marks << QString::fromLatin1(line.mid(9, line.lastIndexOf(' ') - 9));
+        QCOMPARE(marks, (QStringList{"main", "application made", "translations loaded",
+                                     "preferences read", "run marker set", "window built",
+                                     "window wired", "recent files read", "load: port settings",
+                                     "load: window placed", "load: summary shown", "shown"}));
+    }
+
     void summaryDoubleClickDoesNothingDuringAnExchange() {
         QVERIFY(StartSim());
         WriteStore(sim_->link);
