@@ -129,10 +129,10 @@ int main(int argc, char** argv) {
          {std::tuple{"complete read", Median(ours.read), Median(theirs.read)},
           std::tuple{"complete write", Median(ours.write), Median(theirs.write)}}) {
         const double ratio = their > 0 ? our / their : 0;
-        const bool met = ratio <= 1.5;
+        const bool met = ratio <= 1.10;
         within = within && met;
         std::printf("  %-15s ours %7.3f ms, libmodbus %7.3f ms, ratio %.2f (target: at most "
-                    "1.5) %s\n",
+                    "1.10) %s\n",
                     name, our, their, ratio, met ? "MET" : "MISSED");
     }
     return ours.ok && theirs.ok && within ? 0 : 1;
