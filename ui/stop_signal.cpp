@@ -3,8 +3,10 @@
 #include "ui/application.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -42,7 +44,14 @@ void CloseOnTerminationSignal(Application& app) {
             app.Form->close();
         if (!app.Unloaded)
             UnloadSequence(app);
-        // A dialog left open would keep the program running.
+        // A dialog left open would keep the program running: before the program's event loop
+        // runs (a message box of the start-up), quitting does nothing, and each box open is
+        // closed as its close button would, so that the start-up goes on to its end.
+        for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr;
+             modal = QApplication::activeModalWidget()) {
+            if (!modal->close())
+                break;
+        }
         QCoreApplication::quit();
     });
     struct sigaction action {};

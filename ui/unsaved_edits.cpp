@@ -47,6 +47,8 @@ QString TitleWithEditMark(const QString& title, bool edited) {
 }
 
 bool SettingsEdited(const UnsavedEdits& edits, const MainWindow& form) {
+    if (!edits.anyKept)
+        return false;
     for (const QLineEdit* box : {form.General.TextAlarmSilence, form.General.TextAcknowledge,
                                  form.General.TextRingbackSilence, form.Editor.TextInputDelay})
         if (DelayTextEdited(box))
@@ -56,6 +58,7 @@ bool SettingsEdited(const UnsavedEdits& edits, const MainWindow& form) {
 
 void KeepSettings(UnsavedEdits& edits, MainWindow& form) {
     edits.kept = SettingsAsSaved(form.Model, form.SetAllMode());
+    edits.anyKept = true;
     UpdateTitle(edits, form);
 }
 

@@ -26,6 +26,9 @@ QString TitleWithEditMark(const QString& title, bool edited);
 
 struct UnsavedEdits {
     SettingsFileValues kept; // the settings as last read, written, loaded or saved
+    // Whether the settings were kept at all: until the start-up has kept the ones it put into
+    // the panels, nothing can have been edited (a close during the start-up asks nothing).
+    bool anyKept = false;
     bool edited = false;
     bool checkQueued = false;
 };

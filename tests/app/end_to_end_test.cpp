@@ -724,6 +724,33 @@ private slots:
                                      "load: window placed", "load: summary shown", "shown"}));
     }
 
+    // A SIGTERM while a message box of the start-up is up (here: the port that is not there)
+    // ends the real program too, the run marked as ended normally; the box does not keep it.
+    void terminationSignalWithAStartUpBoxUp() {
+        WriteStore(Dir() + QStringLiteral("/no-such-device"));
+        QProcess pelmora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
+        pelmora.setProcessEnvironment(env);
+        pelmora.setReadChannel(QProcess::StandardError);
+        pelmora.start(QStringLiteral(PELMORA_PATH), QStringList());
+        QByteArray trace;
+        while (!trace.contains("startup: shown ") && pelmora.waitForReadyRead(20000))
+            trace += pelmora.readAllStandardError();
+        QVERIFY(trace.contains("startup: shown "));
+        QVERIFY(!trace.contains("load: port opened")); // the box is up
+        pelmora.terminate();
+        const bool ended = pelmora.waitForFinished(3000);
+        if (!ended) {
+            pelmora.kill();
+            pelmora.waitForFinished(5000);
+        }
+        QVERIFY(ended);
+        QCOMPARE(pelmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pelmora.exitCode(), 0);
+        QCOMPARE(Stored("RunStatus"), QStringLiteral("0"));
+    }
+
     void summaryDoubleClickDoesNothingDuringAnExchange() {
         QVERIFY(StartSim());
         WriteStore(sim_->link);
