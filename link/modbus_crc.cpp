@@ -53,8 +53,11 @@ Bytes ModbusCrc(const Bytes& data) {
     return {static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8)};
 }
 
-Bytes WithCrc(const Bytes& frame) {
-    return WithCrc(frame.data(), frame.size());
+Bytes WithCrc(Bytes frame) {
+    const std::uint16_t crc = ModbusCrcValue(frame.data(), frame.size());
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
 }
 
 Bytes WithCrc(const std::uint8_t* data, std::size_t size) {

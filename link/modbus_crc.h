@@ -8,8 +8,8 @@ namespace pelmora {
 // The check of the whole input as it travels on the line: low byte first.
 Bytes ModbusCrc(const Bytes& data);
 // The frame followed by its check, as it goes on the line.
-Bytes WithCrc(const Bytes& frame);
-// The same for the `size` bytes at `data`.
+Bytes WithCrc(Bytes frame);
+// The same for the `size` bytes at `data`, in one allocation.
 Bytes WithCrc(const std::uint8_t* data, std::size_t size);
 std::uint16_t ModbusCrcValue(const std::uint8_t* data, std::size_t size);
 

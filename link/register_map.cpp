@@ -111,14 +111,13 @@ Bytes EncodeGeneralBlock(const SettingsModel& m) {
 }
 
 Bytes EncodePoint(std::int16_t config, std::int16_t auxOutputs, std::int16_t inputDelay) {
-    Bytes out;
-    AppendPoint(out, config, auxOutputs, inputDelay);
-    return out;
+    return {Low(config), Low(auxOutputs), 0, Low(inputDelay)};
 }
 
 void AppendPoint(Bytes& out, std::int16_t config, std::int16_t auxOutputs,
                  std::int16_t inputDelay) {
-    out.insert(out.end(), {Low(config), Low(auxOutputs), 0, Low(inputDelay)});
+    const std::uint8_t point[] = {Low(config), Low(auxOutputs), 0, Low(inputDelay)};
+    out.insert(out.end(), std::begin(point), std::end(point));
 }
 
 void DecodeDeviceInfo(SettingsModel& m, const Bytes& response) {

@@ -86,7 +86,7 @@ TransactionEngine::~TransactionEngine() {
 }
 
 void TransactionEngine::SendFrame(const Bytes& request) {
-    const Bytes frame = WithCrc(request);
+    const Bytes frame = WithCrc(request.data(), request.size());
     timing_ = Timing();
     // An answer to an earlier try of the last request would pass for this one's.
     if (!aborted_ && lastFrameTries_ > 1 && frame != lastFrame_)
