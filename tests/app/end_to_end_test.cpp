@@ -155,6 +155,21 @@ class EndToEndTest : public QObject {
         return app.Form->Status->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
     }
 
+    // Starts the real program with the start-up trace on and a port that is not there, and
+    // returns its trace once the window is painted (its message box for the port then up).
+    QByteArray StartUpToTheWindowShown(QProcess& pelmora) {
+        WriteStore(Dir() + QStringLiteral("/no-such-device"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
+        pelmora.setProcessEnvironment(env);
+        pelmora.setReadChannel(QProcess::StandardError);
+        pelmora.start(QStringLiteral(PELMORA_PATH), QStringList());
+        QByteArray trace;
+        while (!trace.contains("startup: shown ") && pelmora.waitForReadyRead(20000))
+            trace += pelmora.readAllStandardError();
+        return trace;
+    }
+
 private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -702,16 +717,8 @@ private slots:
     // in order, up to the window painted on the screen, while the port that is not there has
     // its message box up.
     void startupTraceMarksEachStepUpToTheWindowShown() {
-        WriteStore(Dir() + QStringLiteral("/no-such-device"));
         QProcess pelmora;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
-        pelmora.setProcessEnvironment(env);
-        pelmora.setReadChannel(QProcess::StandardError);
-        pelmora.start(QStringLiteral(PELMORA_PATH), QStringList());
-        QByteArray trace;
-        while (!trace.contains("startup: shown ") && pelmora.waitForReadyRead(20000))
-            trace += pelmora.readAllStandardError();
+        const QByteArray trace = StartUpToTheWindowShown(pelmora);
         pelmora.kill();
         pelmora.waitForFinished(5000);
         QStringList marks;
@@ -727,16 +734,8 @@ private slots:
     // A SIGTERM while a message box of the start-up is up (here: the port that is not there)
     // ends the real program too, the run marked as ended normally; the box does not keep it.
     void terminationSignalWithAStartUpBoxUp() {
-        WriteStore(Dir() + QStringLiteral("/no-such-device"));
         QProcess pelmora;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELMORA_STARTUP_TRACE"), QStringLiteral("1"));
-        pelmora.setProcessEnvironment(env);
-        pelmora.setReadChannel(QProcess::StandardError);
-        pelmora.start(QStringLiteral(PELMORA_PATH), QStringList());
-        QByteArray trace;
-        while (!trace.contains("startup: shown ") && pelmora.waitForReadyRead(20000))
-            trace += pelmora.readAllStandardError();
+        const QByteArray trace = StartUpToTheWindowShown(pelmora);
         QVERIFY(trace.contains("startup: shown "));
         QVERIFY(!trace.contains("load: port opened")); // the box is up
         pelmora.terminate();
