@@ -518,6 +518,10 @@
         <source>RS-485: RTS low to send</source>
         <translation>RS-485: RTS low beim Senden</translation>
     </message>
+    <message>
+        <source>The port map could not be stored: the preferences cannot be written.</source>
+        <translation>Die Portzuordnung konnte nicht gespeichert werden: Die Einstellungen lassen sich nicht schreiben.</translation>
+    </message>
 </context>
 <context>
     <name>Record</name>

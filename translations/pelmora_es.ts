@@ -518,6 +518,10 @@
         <source>RS-485: RTS low to send</source>
         <translation>RS-485: RTS bajo al transmitir</translation>
     </message>
+    <message>
+        <source>The port map could not be stored: the preferences cannot be written.</source>
+        <translation>No se pudo guardar la asignación de puertos: no se pueden escribir las preferencias.</translation>
+    </message>
 </context>
 <context>
     <name>Record</name>

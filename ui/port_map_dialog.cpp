@@ -132,10 +132,18 @@ void PortMapDialog::Ok() {
     for (int n = 1; n <= 8; ++n)
         if (Rs485(n) != shownRs485_[static_cast<std::size_t>(n)])
             rs485.emplace_back(n, Rs485(n));
+    bool stored = true;
     if (!map.empty())
-        WritePortMappings(map);
+        stored = WritePortMappings(map) && stored;
     if (!rs485.empty())
-        WritePortRs485(rs485);
+        stored = WritePortRs485(rs485) && stored;
+    if (!stored) {
+        // The dialog stays open with everything chosen in it, to be tried again.
+        Warn(QCoreApplication::translate("PortMap", "The port map could not be stored: the "
+                                                    "preferences cannot be written."),
+             windowTitle());
+        return;
+    }
     accept();
 }
 

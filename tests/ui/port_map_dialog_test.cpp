@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+
 using namespace pelmora;
 using namespace pelmora::ui;
 
@@ -158,6 +160,24 @@ private slots:
         // Nothing typed is lost.
         QCOMPARE(dialog.ComboDevice[6]->currentText(), typed);
         QCOMPARE(dialog.ComboDevice[2]->currentText(), QString());
+    }
+
+    // A store that cannot be written is said, and the dialog keeps what was chosen in it.
+    void aStoreThatCannotBeWrittenIsSaid() {
+        test::ScriptedDialogs dialogs;
+        PortMapDialog dialog(Reported);
+        // Where the store's folder should be there is a file: nothing can be written under it.
+        std::filesystem::remove_all(config_->Dir() / "pelmora");
+        QFile(QString::fromStdString((config_->Dir() / "pelmora").string()))
+            .open(QIODevice::WriteOnly);
+        Type(dialog.ComboDevice[1], QStringLiteral("/dev/ttyACM1"));
+        QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+        QCOMPARE(dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(
+            dialogs.boxes[0].text,
+            QStringLiteral("The port map could not be stored: the preferences cannot be written."));
+        QCOMPARE(dialog.ComboDevice[1]->currentText(), QStringLiteral("/dev/ttyACM1"));
     }
 };
 
