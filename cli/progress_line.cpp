@@ -56,4 +56,9 @@ void ShowProgressLine(const std::string& text) {
     std::fflush(stderr);
 }
 
+void ShowProgressLine(bool shown, const std::string& text) {
+    if (shown)
+        ShowProgressLine(text);
+}
+
 } // namespace pelmora

@@ -21,5 +21,7 @@ bool ProgressEscapes();
 // Replaces the progress line on standard error with `text`; an empty text clears it. The
 // caller shows progress only where standard error is a terminal.
 void ShowProgressLine(const std::string& text);
+// The same when `shown`, as a command decided once for its run; nothing otherwise.
+void ShowProgressLine(bool shown, const std::string& text);
 
 } // namespace pelmora

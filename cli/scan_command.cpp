@@ -21,11 +21,6 @@ namespace pelmora {
 namespace {
 
 // One line of progress, rewritten in place; only on a terminal, so logs stay clean.
-void Progress(bool shown, const std::string& text) {
-    if (shown)
-        ShowProgressLine(text);
-}
-
 // Whether a command shows its own progress line; the session's own line is turned off.
 bool TakeProgress(DeviceSetup& setup) {
     const bool shown = setup.progress && !setup.verbose;
@@ -73,10 +68,10 @@ int ScanBus(const CliOptions& o, DeviceSetup setup) {
         setup,
         [&](long long now) -> std::optional<PacedStep> {
             if (swept >= 0)
-                Progress(shown, "Address " + std::to_string(swept) + " (" +
-                                    std::to_string(scan.Swept()) + " of " +
-                                    std::to_string(slaves.size()) + "), " +
-                                    std::to_string(scan.Answers().size()) + " found");
+                ShowProgressLine(shown, "Address " + std::to_string(swept) + " (" +
+                                            std::to_string(scan.Swept()) + " of " +
+                                            std::to_string(slaves.size()) + "), " +
+                                            std::to_string(scan.Answers().size()) + " found");
             const std::optional<ScanStep> step = scan.Next(now);
             if (!step)
                 return std::nullopt;
@@ -90,7 +85,7 @@ int ScanBus(const CliOptions& o, DeviceSetup setup) {
             return scan.Answered();
         },
         [&](long long now) { return scan.WaitOver(now); });
-    Progress(shown, "");
+    ShowProgressLine(shown, "");
     if (outcome.stopped)
         return kExitDevice; // the interrupt's own line and status follow
     if (!outcome.ok)
@@ -149,8 +144,8 @@ int Sweep(const CliOptions& o, DeviceSetup setup) {
     std::string answered;
     for (std::size_t i = 0; i < candidates.size() && !panel; ++i) {
         setup.settings = QString::fromStdString(candidates[i]);
-        Progress(shown, candidates[i] + " (" + std::to_string(i + 1) + " of " +
-                            std::to_string(candidates.size()) + ")");
+        ShowProgressLine(shown, candidates[i] + " (" + std::to_string(i + 1) + " of " +
+                                    std::to_string(candidates.size()) + ")");
         const DeviceOutcome outcome =
             ExchangeOnce(setup, {request}, [&](std::size_t, const Bytes& answer) {
                 if (AnswerProblem(request, answer).empty()) {
@@ -160,11 +155,11 @@ int Sweep(const CliOptions& o, DeviceSetup setup) {
                 return true;
             });
         if (!outcome.ok) {
-            Progress(shown, "");
+            ShowProgressLine(shown, "");
             return outcome.stopped ? kExitDevice : Fail(kExitDevice, outcome.error);
         }
     }
-    Progress(shown, "");
+    ShowProgressLine(shown, "");
     if (o.format == ReportFormat::Json)
         std::cout << FormatSweepJson(panel, setup.path.toStdString(), setup.slave, answered);
     else if (panel)

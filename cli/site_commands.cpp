@@ -45,11 +45,6 @@ bool OnTerminal(const CliOptions& o) {
     return !o.quiet && ::isatty(STDERR_FILENO) != 0;
 }
 
-void Progress(bool shown, const std::string& text) {
-    if (shown)
-        ShowProgressLine(text);
-}
-
 // The site's panels with their devices; empty, with the message given, when the site file
 // cannot be used.
 struct Site {
@@ -88,11 +83,12 @@ SiteReads ReadWithProgress(const CliOptions& o, const std::string& what,
         failed += r.outcome.ok ? 0 : 1;
         if (done)
             done(r);
-        Progress(shown, std::to_string(finished) + " of " + std::to_string(devices.size()) +
-                            " panels read" +
-                            (failed ? ", " + std::to_string(failed) + " failed" : std::string()));
+        ShowProgressLine(shown,
+                         std::to_string(finished) + " of " + std::to_string(devices.size()) +
+                             " panels read" +
+                             (failed ? ", " + std::to_string(failed) + " failed" : std::string()));
     });
-    Progress(shown, "");
+    ShowProgressLine(shown, "");
     return reads;
 }
 
@@ -351,8 +347,8 @@ int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
             unwritten.push_back(t.panel.name);
             continue;
         }
-        Progress(shown, "Writing " + who + " (" + std::to_string(i + 1) + " of " +
-                            std::to_string(targets.size()) + ")");
+        ShowProgressLine(shown, "Writing " + who + " (" + std::to_string(i + 1) + " of " +
+                                    std::to_string(targets.size()) + ")");
         SettingsModel m;
         PutSettingsFileValues(file, m);
         std::string result;
@@ -386,7 +382,7 @@ int WriteMany(const CliOptions& o, const SettingsFileValues& file) {
                                    " (file -> panel)";
             }
         }
-        Progress(shown, "");
+        ShowProgressLine(shown, "");
         std::cout << who << ": " << result << "\n";
         for (const SettingDifference& d : differences)
             std::cout << "  " << FormatDifferences({d});
