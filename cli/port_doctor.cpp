@@ -1,5 +1,6 @@
 #include "cli/port_doctor.h"
 
+#include "link/mapped_port.h"
 #include "link/network_address.h"
 #include "link/port_permission.h"
 #include "link/serial_port.h"
@@ -70,6 +71,8 @@ QString ReportLine(const PortReport& r) {
     line += r.canOpen ? QStringLiteral("free") : r.problem;
     if (!r.mapped.isEmpty())
         line += QStringLiteral("  (") + r.mapped.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (r.rs485 != Rs485Mode::Off)
+        line += QStringLiteral("  RS-485 ") + QString::fromLatin1(Rs485ModeWord(r.rs485));
     return line + QLatin1Char('\n') + DetailLine(r);
 }
 
@@ -97,6 +100,7 @@ PortReport ExaminePort(int commPort, const std::vector<SystemPort>& system) {
     PortReport r;
     r.commPort = commPort;
     r.path = PortPath(commPort).value_or(QString());
+    r.rs485 = MappedRs485(commPort);
     // A network port is only reached when a frame goes out; its address can be checked here.
     if (const std::string text = r.path.toStdString(); IsNetworkPortText(text)) {
         std::string error;

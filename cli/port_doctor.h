@@ -3,6 +3,7 @@
 // cannot be opened, in plain words.
 #pragma once
 
+#include "link/rs485_mode.h"
 #include "link/system_ports.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct PortReport {
     QString problem;    // why it cannot be opened; empty when it can
     SystemPort device;  // what the system reports of it; empty fields when it does not know it
     QStringList mapped; // system's list: "COM3" for every port number that leads to it
+    Rs485Mode rs485 = Rs485Mode::Off; // the port number's RS-485 direction in the port map
 };
 
 // Looks at one port number; opens it briefly to learn whether it is free.

@@ -49,15 +49,17 @@ private slots:
         const QString missing = configHome->filePath(QStringLiteral("ttyMissing"));
         WriteStore(
             QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelmora\\Ports]\r\n"
-                           "\"COM1\"=\"%1\"\r\n\"COM2\"=\"%2\"\r\n")
+                           "\"COM1\"=\"%1\"\r\n\"COM2\"=\"%2\"\r\n\"COM2.RS485\"=\"rts-low\"\r\n")
                 .arg(sim.Link(), missing));
         const Run r = RunCli({"ports"});
         QCOMPARE(r.status, 0);
         const QString target = QFileInfo(sim.Link()).canonicalFilePath();
         QVERIFY2(r.out.contains(QStringLiteral("COM1  %1 -> %2  free\n").arg(sim.Link(), target)),
                  qPrintable(r.out));
-        QVERIFY2(r.out.contains(QStringLiteral("COM2  %1  not there\n").arg(missing)),
-                 qPrintable(r.out));
+        // A port's RS-485 direction shows where the map gives it one.
+        QVERIFY2(
+            r.out.contains(QStringLiteral("COM2  %1  not there  RS-485 rts-low\n").arg(missing)),
+            qPrintable(r.out));
 
         QSerialPort holder(sim.Link());
         QVERIFY(holder.open(QIODevice::ReadWrite));
