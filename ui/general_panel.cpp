@@ -1,5 +1,6 @@
 #include "ui/general_panel.h"
 
+#include "model/setting_texts.h"
 #include "ui/panel_controls.h"
 
 #include <QComboBox>
@@ -96,45 +97,32 @@ GeneralPanel::~GeneralPanel() {
 }
 
 void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& model) {
-    QGroupBox* outer = NewFrame(panel, parent, 4, QT_TRANSLATE_NOOP("Settings", "General Settings"),
-                                120, 120, 4575, 6735);
+    QGroupBox* outer = NewFrame(panel, parent, 4, kCaptionGeneralSettings, 120, 120, 4575, 6735);
     outer->setFont(ControlFont(kCaptionPoints, true));
     outer->setStyleSheet(FrameStyleSheet());
     panel.owned = outer;
 
-    QGroupBox* f = NewFrame(panel, outer, 0, QT_TRANSLATE_NOOP("Settings", "Internal Buzzer"), 120,
-                            360, 1575, 735);
-    panel.OptionBuzzer[1] =
-        NewOption(f, "OptionBuzzer", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
-    panel.OptionBuzzer[0] =
-        NewOption(f, "OptionBuzzer", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    QGroupBox* f = NewFrame(panel, outer, 0, kCaptionInternalBuzzer, 120, 360, 1575, 735);
+    panel.OptionBuzzer[1] = NewOption(f, "OptionBuzzer", 1, kOn, 120, 675);
+    panel.OptionBuzzer[0] = NewOption(f, "OptionBuzzer", 0, kOff, 840, 675);
 
-    f = NewFrame(panel, outer, 1, QT_TRANSLATE_NOOP("Settings", "Auto Alarm Silence"), 120, 1200,
-                 4035, 735);
-    panel.OptionAlarmSilence[1] =
-        NewOption(f, "OptionAlarmSilence", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
-    panel.OptionAlarmSilence[0] =
-        NewOption(f, "OptionAlarmSilence", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    f = NewFrame(panel, outer, 1, kCaptionAutoAlarmSilence, 120, 1200, 4035, 735);
+    panel.OptionAlarmSilence[1] = NewOption(f, "OptionAlarmSilence", 1, kOn, 120, 675);
+    panel.OptionAlarmSilence[0] = NewOption(f, "OptionAlarmSilence", 0, kOff, 840, 675);
     NewLabel(panel, f, 4, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 1020, 255);
     panel.TextAlarmSilence = NewDelayBox(f, "TextAlarmSilence", 315);
     NewLabel(panel, f, 1, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 240, 255);
 
-    f = NewFrame(panel, outer, 3, QT_TRANSLATE_NOOP("Settings", "Auto Acknowledge"), 120, 2040,
-                 4035, 735);
-    panel.OptionAcknowledge[1] =
-        NewOption(f, "OptionAcknowledge", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
-    panel.OptionAcknowledge[0] =
-        NewOption(f, "OptionAcknowledge", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    f = NewFrame(panel, outer, 3, kCaptionAutoAcknowledge, 120, 2040, 4035, 735);
+    panel.OptionAcknowledge[1] = NewOption(f, "OptionAcknowledge", 1, kOn, 120, 675);
+    panel.OptionAcknowledge[0] = NewOption(f, "OptionAcknowledge", 0, kOff, 840, 675);
     NewLabel(panel, f, 7, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 975, 255);
     panel.TextAcknowledge = NewDelayBox(f, "TextAcknowledge", 300);
     NewLabel(panel, f, 8, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 195, 255);
 
-    f = NewFrame(panel, outer, 2, QT_TRANSLATE_NOOP("Settings", "Auto Ringback Silence"), 120, 2880,
-                 4035, 735);
-    panel.OptionRingbackSilence[1] =
-        NewOption(f, "OptionRingbackSilence", 1, QT_TRANSLATE_NOOP("Settings", "On"), 120, 675);
-    panel.OptionRingbackSilence[0] =
-        NewOption(f, "OptionRingbackSilence", 0, QT_TRANSLATE_NOOP("Settings", "Off"), 840, 675);
+    f = NewFrame(panel, outer, 2, kCaptionAutoRingbackSilence, 120, 2880, 4035, 735);
+    panel.OptionRingbackSilence[1] = NewOption(f, "OptionRingbackSilence", 1, kOn, 120, 675);
+    panel.OptionRingbackSilence[0] = NewOption(f, "OptionRingbackSilence", 0, kOff, 840, 675);
     NewLabel(panel, f, 6, QT_TRANSLATE_NOOP("Settings", "Delay (1-255)"), 2025, 360, 945, 255);
     panel.TextRingbackSilence = NewDelayBox(f, "TextRingbackSilence", 300);
     NewLabel(panel, f, 5, QT_TRANSLATE_NOOP("Settings", "s"), 3465, 360, 195, 255);
@@ -152,19 +140,13 @@ void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& mode
                                                           1800, kAuxComboTop[i], 2625, 315);
     }
 
-    f = NewFrame(panel, outer, 7, QT_TRANSLATE_NOOP("Settings", "Sleep Input"), 120, 5040, 3015,
-                 735);
-    panel.OptionSleepIn[0] =
-        NewOption(f, "OptionSleepIn", 0, QT_TRANSLATE_NOOP("Settings", "Normally Open"), 120, 1335);
-    panel.OptionSleepIn[1] = NewOption(f, "OptionSleepIn", 1,
-                                       QT_TRANSLATE_NOOP("Settings", "Normally Close"), 1560, 1335);
+    f = NewFrame(panel, outer, 7, kCaptionSleepInput, 120, 5040, 3015, 735);
+    panel.OptionSleepIn[0] = NewOption(f, "OptionSleepIn", 0, kNormallyOpen, 120, 1335);
+    panel.OptionSleepIn[1] = NewOption(f, "OptionSleepIn", 1, kNormallyClose, 1560, 1335);
 
-    f = NewFrame(panel, outer, 8, QT_TRANSLATE_NOOP("Settings", "Output During Sleep"), 120, 5880,
-                 2055, 735);
-    panel.OptionOpSleep[1] =
-        NewOption(f, "OptionOpSleep", 1, QT_TRANSLATE_NOOP("Settings", "Off"), 120, 615);
-    panel.OptionOpSleep[0] =
-        NewOption(f, "OptionOpSleep", 0, QT_TRANSLATE_NOOP("Settings", "Active"), 960, 855);
+    f = NewFrame(panel, outer, 8, kCaptionOutputDuringSleep, 120, 5880, 2055, 735);
+    panel.OptionOpSleep[1] = NewOption(f, "OptionOpSleep", 1, kOff, 120, 615);
+    panel.OptionOpSleep[0] = NewOption(f, "OptionOpSleep", 0, kActive, 960, 855);
 
     FitCaptions(outer);
 

@@ -1,5 +1,6 @@
 #include "ui/point_editor.h"
 
+#include "model/setting_texts.h"
 #include "ui/accessibility.h"
 #include "ui/panel_controls.h"
 
@@ -107,8 +108,7 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
     editor.Frame1 = outer;
     editor.owned = outer;
 
-    NewLabel(editor, outer, 2, QT_TRANSLATE_NOOP("Settings", "Alarm Point"), 120, 540, 1035, 255,
-             true);
+    NewLabel(editor, outer, 2, kCaptionAlarmPoint, 120, 540, 1035, 255, true);
     editor.LabelWinNo =
         NewControl<QLabel>(outer, QStringLiteral("LabelWinNo"), 1200, 480, 375, 315);
     editor.LabelWinNo->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -126,9 +126,7 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
     editor.CheckSetAll->setText(QCoreApplication::translate("Settings", "Globally Set All Points"));
     editor.CheckSetAll->setChecked(true);
 
-    QGroupBox* contact =
-        NewFrame(editor, outer, 5, QT_TRANSLATE_NOOP("Settings", "Input Contact Type"), 180, 1020,
-                 2955, 615);
+    QGroupBox* contact = NewFrame(editor, outer, 5, kCaptionContactType, 180, 1020, 2955, 615);
     editor.OptionContactType[0] =
         NewControl<QRadioButton>(contact, ArrayName("OptionContactType", 0), 60, 240, 1515, 255);
     editor.OptionContactType[0]->setText(QCoreApplication::translate("Settings", "Normally Open"));
@@ -143,17 +141,14 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
     ShowDelayText(editor.TextInputDelay, QStringLiteral("30"));
     NewLabel(editor, outer, 13, QT_TRANSLATE_NOOP("Settings", "ms"), 5220, 1275, 300, 255, false);
 
-    NewLabel(editor, outer, 3, QT_TRANSLATE_NOOP("Settings", "Alarm Sequence"), 360, 1860, 1575,
-             255, true, Qt::AlignRight);
+    NewLabel(editor, outer, 3, kCaptionSequence, 360, 1860, 1575, 255, true, Qt::AlignRight);
     editor.ComboSequence =
         NewControl<QComboBox>(outer, QStringLiteral("ComboSequence"), 2025, 1800, 1935, 315);
-    NewLabel(editor, outer, 11, QT_TRANSLATE_NOOP("Settings", "Internal Buzzer Type"), 90, 2220,
-             1860, 255, true, Qt::AlignRight);
+    NewLabel(editor, outer, 11, kCaptionBuzzerType, 90, 2220, 1860, 255, true, Qt::AlignRight);
     editor.ComboBuzzer =
         NewControl<QComboBox>(outer, QStringLiteral("ComboBuzzer"), 2025, 2220, 1935, 315);
 
-    QGroupBox* outputs = NewFrame(editor, outer, 6, QT_TRANSLATE_NOOP("Settings", "Output Select"),
-                                  180, 2640, 5325, 795);
+    QGroupBox* outputs = NewFrame(editor, outer, 6, kCaptionOutputSelect, 180, 2640, 5325, 795);
     constexpr std::array<int, 3> kAuxLeft = {120, 1845, 3600};
     for (int i = 0; i < 3; ++i) {
         editor.CheckAuxOutput[i] = NewControl<QCheckBox>(outputs, ArrayName("CheckAuxOutput", i),
