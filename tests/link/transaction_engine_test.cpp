@@ -240,6 +240,8 @@ private slots:
         const auto run = [&](bool together) {
             Rig rig(20);
             rig.engine.SetPolicy(pelmora::AnswerEnd::WholeFrame);
+            // The records' times on virtual time, the same in both runs.
+            rig.engine.Trace.SetClock([&rig] { return rig.clock.Now(); });
             rig.peer.onFrame = [&](const Bytes&) {
                 for (int i = 0; i < bursts.size(); ++i) {
                     if (together)
