@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libmodbus-dev socat
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core fonts-urw-base35 poppler-utils
+  xvfb xauth fonts-dejavu-core fonts-urw-base35 fonts-liberation2 poppler-utils
   g++-mingw-w64-x86-64-posix wine64 googletest
   # The Windows build: Qt's source (dpkg-source) and host tools, the pictures, the installer,
   # and the window's picture under Wine.

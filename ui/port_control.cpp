@@ -68,7 +68,7 @@ void RefreshConnectionSummary(PortControl& pc) {
         pc.LabelCommSet->setText(
             ConnectionSummaryText(settings, pc.port->CommPort(), open, pc.model->SlaveNo));
     if (pc.window != nullptr && !pc.window->isVisible())
-        pc.window->show();
+        ShowOnScreen(*pc.window);
 }
 
 void ToggleShowCommSettings(PortControl& pc) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,7 +16,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +37,30 @@ double DpiScale() {
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     return dpi > 0 ? dpi / 96.0 : 1.0;
 }
+
+// Ends a wait when the window system exposes the watched window. It watches the application's
+// events, ahead of the window's own filters, and lets the event go on to the window, which
+// paints itself while handling it; the wait ends once that is done.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, QEventLoop& loop) : window_(window), loop_(loop) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ExposeWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ExposeWatch(const ExposeWatch&) = delete;
+    ExposeWatch& operator=(const ExposeWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    QEventLoop& loop_;
+};
 
 class QtDialogs : public Dialogs {
 public:
@@ -184,6 +212,17 @@ QFont ControlFont(double points, bool bold) {
     font.setBold(bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+void ShowOnScreen(QWidget& window) {
+    window.show();
+    QWindow* handle = window.windowHandle();
+    if (handle == nullptr || handle->isExposed() || !window.isVisible())
+        return;
+    QEventLoop loop;
+    const ExposeWatch watch(handle, loop);
+    QTimer::singleShot(kOnScreenWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 void UsePictures() {

@@ -61,6 +61,13 @@ public:
 Dialogs& CurrentDialogs();
 void InstallDialogs(Dialogs* dialogs); // nullptr restores Qt's own
 
+// Shows a top-level window and returns once the window system has put it on the screen and it
+// has been painted, so that whatever comes next (a box, a long read) appears over a whole
+// window; at most `kOnScreenWaitMs` when the window system never says so (a window started
+// minimised). Input and socket events wait for the next event loop meanwhile.
+inline constexpr int kOnScreenWaitMs = 250;
+void ShowOnScreen(QWidget& window);
+
 // Shorthand for the common warning: exclamation icon, OK button.
 void Warn(const QString& text, const QString& title = QString());
 

@@ -714,8 +714,8 @@ private slots:
     }
 
     // The start-up trace of the real program, on which pelmora-startup-bench relies: its marks
-    // in order, up to the window painted on the screen, while the port that is not there has
-    // its message box up.
+    // in order, up to the window painted on the screen, which the load sequence's summary step
+    // puts there before the port that is not there gets its message box.
     void startupTraceMarksEachStepUpToTheWindowShown() {
         QProcess pelmora;
         const QByteArray trace = StartUpToTheWindowShown(pelmora);
@@ -723,12 +723,12 @@ private slots:
         pelmora.waitForFinished(5000);
         QStringList marks;
         for (const QByteArray& line : trace.split('\n'))
-            if (line.startsWith("startup: "))
+            if (line.startsWith("startup: ") && !marks.contains(QStringLiteral("shown")))
                 marks << QString::fromLatin1(line.mid(9, line.lastIndexOf(' ') - 9));
-        QCOMPARE(marks, (QStringList{"main", "application made", "translations loaded",
-                                     "preferences read", "run marker set", "window built",
-                                     "window wired", "recent files read", "load: port settings",
-                                     "load: window placed", "load: summary shown", "shown"}));
+        QCOMPARE(marks,
+                 (QStringList{"main", "application made", "translations loaded", "preferences read",
+                              "run marker set", "window built", "window wired", "recent files read",
+                              "load: port settings", "load: window placed", "shown"}));
     }
 
     // A SIGTERM while a message box of the start-up is up (here: the port that is not there)

@@ -9,6 +9,7 @@
 #include "ui/status_line.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,39 @@
 
 using namespace pelmora;
 using namespace pelmora::ui;
+
+// Notes, at the first box the program shows, whether the main window was on the screen and had
+// been painted by then.
+class BoxAfterWindow : public test::ScriptedDialogs, public QObject {
+public:
+    BoxAfterWindow() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxAfterWindow() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool asked = false;
+    bool windowExposed = false;
+    int windowPaints = 0;
+    int paintsAtBox = -1;
+
+    ui::MsgResult MessageBox(const QString& text, const QString& title, ui::MsgIcon icon,
+                             ui::MsgButtons buttons) override {
+        if (!asked) {
+            asked = true;
+            paintsAtBox = windowPaints;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow*>(w) && w->windowHandle())
+                    windowExposed = w->windowHandle()->isExposed();
+        }
+        return ScriptedDialogs::MessageBox(text, title, icon, buttons);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && qobject_cast<MainWindow*>(widget->window()))
+            ++windowPaints;
+        return false;
+    }
+};
 
 class ApplicationTest : public QObject {
     Q_OBJECT
@@ -94,6 +128,32 @@ private slots:
         app.Form->MReadSettings->trigger();
         QCOMPARE(app.Form->Status->text(), QStringLiteral("Reading Error"));
         QCOMPARE(app.Form->Status->toolTip(), QStringLiteral("the port could not be opened"));
+        app.Form->close();
+    }
+
+    // The window is on the screen and painted before the start-up asks anything: the crash
+    // prompt and the warning about a port that is not there both come over a whole window.
+    void startUpBoxesComeOverAPaintedWindow_data() {
+        QTest::addColumn<QByteArray>("values");
+        QTest::addColumn<QString>("firstBox");
+        QTest::newRow("port not there") << QByteArray() << QStringLiteral("gone");
+        QTest::newRow("crash prompt")
+            << QByteArray("\"RunStatus\"=dword:00000001\r\n") << QString::fromLatin1(kCrashPrompt);
+    }
+    void startUpBoxesComeOverAPaintedWindow() {
+        QFETCH(QByteArray, values);
+        QFETCH(QString, firstBox);
+        test::ConfigHome config;
+        WriteStore(config, values);
+        BoxAfterWindow dialogs;
+        dialogs.answers.push_back(MsgResult::Yes);
+        Application app;
+        QVERIFY(StartApplication(app));
+        QVERIFY(dialogs.asked);
+        QVERIFY2(dialogs.boxes.front().text.contains(firstBox),
+                 qPrintable(dialogs.boxes.front().text));
+        QVERIFY(dialogs.windowExposed);
+        QVERIFY(dialogs.paintsAtBox > 0);
         app.Form->close();
     }
 
