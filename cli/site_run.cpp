@@ -2,10 +2,10 @@
 
 #include "cli/command_support.h"
 #include "link/network_address.h"
+#include "link/system_ports.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QThread>
@@ -20,18 +20,12 @@ namespace pelmora {
 
 namespace {
 
-// The names one bus goes by: the serial device's final file, or each address and port a
-// network port's host resolves to.
+// The names one bus goes by: the serial device's key (its final file; on Windows its COM name
+// in any spelling), or each address and port a network port's host resolves to.
 std::vector<QString> BusNames(const QString& device) {
     const std::string text = device.toStdString();
-    if (!IsNetworkPortText(text)) {
-        const QString final = QFileInfo(device).canonicalFilePath();
-#ifdef Q_OS_WIN
-        return {(final.isEmpty() ? device : final).toUpper()};
-#else
-        return {final.isEmpty() ? device : final};
-#endif
-    }
+    if (!IsNetworkPortText(text))
+        return {DeviceKey(device)};
     const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
     if (!address)
         return {device};

@@ -45,12 +45,23 @@ QString PortDetails(const SystemPort& port) {
     return details.join(QStringLiteral(", "));
 }
 
+QString DeviceKey(const QString& path) {
+#ifdef Q_OS_WIN
+    QString key = path.toUpper();
+    if (key.startsWith(QLatin1String("\\\\.\\")))
+        key.remove(0, 4);
+    return key;
+#else
+    return Canonical(path);
+#endif
+}
+
 const SystemPort* FindSystemPort(const QString& path, const std::vector<SystemPort>& ports) {
     if (path.isEmpty())
         return nullptr;
-    const QString target = Canonical(path);
+    const QString target = DeviceKey(path);
     for (const SystemPort& p : ports)
-        if (p.path == path || p.byId == path || Canonical(p.path) == target)
+        if (p.path == path || p.byId == path || DeviceKey(p.path) == target)
             return &p;
     return nullptr;
 }

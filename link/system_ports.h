@@ -38,8 +38,13 @@ QString PortDetails(const SystemPort& port);
 
 using SystemPortLister = std::function<std::vector<SystemPort>()>;
 
+// The name that tells serial devices apart: where the path finally leads; on Windows the port's
+// name in capitals without the "\\.\" prefix that reaches COM10 and above, so that "com12",
+// "COM12" and "\\.\COM12" are one device.
+QString DeviceKey(const QString& path);
+
 // The reported port a path stands for: the device itself, its stable name, or any other link
-// that leads to it.
+// that leads to it (on Windows: its name in any of the forms above).
 const SystemPort* FindSystemPort(const QString& path, const std::vector<SystemPort>& ports);
 
 // "/dev/ttyACM0 (Arduino Uno)": the path, with the description when the system knows one.

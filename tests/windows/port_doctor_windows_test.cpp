@@ -3,6 +3,7 @@
 // file, so whether it is there, in use or refusing its line comes from the port's own answer.
 #include "cli/port_doctor.h"
 #include "link/serial_port.h"
+#include "link/system_ports.h"
 
 #include <QtTest>
 
@@ -49,6 +50,27 @@ private slots:
         QCOMPARE(
             pelmora::ExamineDevice(pelmora::SystemPort{device, {}, {}, {}, {}, {}, {}}).problem,
             QStringLiteral("not there"));
+    }
+
+    // "\\.\COMn" (the form that reaches COM10 and above) and a lower-case "comn" name the
+    // port the system reports as "COMn": its details are found, and a site's buses on it are one.
+    void anySpellingIsOneDevice_data() {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("device path") << QStringLiteral("\\\\.\\COM%1").arg(com_);
+        QTest::newRow("lower case") << QStringLiteral("com%1").arg(com_);
+        QTest::newRow("both") << QStringLiteral("\\\\.\\com%1").arg(com_);
+    }
+    void anySpellingIsOneDevice() {
+        QFETCH(QString, device);
+        QCOMPARE(pelmora::DeviceKey(device), ComName());
+        // As the system lists it (Wine's registry does not list the simulator's port).
+        const std::vector<pelmora::SystemPort> system{
+            pelmora::SystemPort{QStringLiteral("COM99"), {}, {}, {}, {}, {}, {}},
+            pelmora::SystemPort{ComName(), {}, QStringLiteral("Pelmora Sim"), {}, {}, {}, {}}};
+        QCOMPARE(pelmora::FindSystemPort(device, system), &system[1]);
+        PortMap map(com_, device);
+        QCOMPARE(pelmora::ExaminePort(com_, system).device.description,
+                 QStringLiteral("Pelmora Sim"));
     }
 
     // The port is there and free; held by another program it is there and in use.
