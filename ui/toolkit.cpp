@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -193,16 +192,19 @@ QFont ControlFont(double points, bool bold) {
         // the dearest part of the window's start-up; the matched family always comes from
         // the database, so a name no installed family starts with cannot match and is not
         // asked for.
+        // A family the database lists by that name is the one a font of that name gets, so no
+        // font needs to be loaded to find out.
         const QStringList installed = QFontDatabase::families();
         for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial",
                                  "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica"}) {
             const QString wanted = QString::fromLatin1(name);
-            const bool listed =
-                std::any_of(installed.begin(), installed.end(), [&wanted](const QString& f) {
-                    return f.startsWith(wanted, Qt::CaseInsensitive);
-                });
             // Font databases may list a face with its foundry, e.g. "Nimbus Sans [urw]".
-            if (listed && QFontInfo(QFont(wanted)).family().startsWith(wanted, Qt::CaseInsensitive))
+            const QString withFoundry = wanted + QStringLiteral(" [");
+            if (std::any_of(installed.begin(), installed.end(),
+                            [&wanted, &withFoundry](const QString& f) {
+                                return f.compare(wanted, Qt::CaseInsensitive) == 0 ||
+                                       f.startsWith(withFoundry, Qt::CaseInsensitive);
+                            }))
                 return wanted;
         }
         return QStringLiteral("MS Sans Serif");

@@ -2,6 +2,7 @@
 
 #include "tests/support/scripted_dialogs.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -85,6 +86,11 @@ private slots:
         const QFont f = ControlFont(8.25, true);
         QCOMPARE(f.pointSizeF(), 8.25);
         QVERIFY(f.bold());
+        // The family chosen is one the system has, not a name left to the font fallbacks
+        // (which may list it with its foundry, "Nimbus Sans [urw]").
+        const QString used = QFontInfo(f).family();
+        QVERIFY2(used.startsWith(f.family(), Qt::CaseInsensitive),
+                 qPrintable(f.family() + QStringLiteral(" gave ") + used));
     }
 };
 
