@@ -136,8 +136,8 @@ void BuildGeneralPanel(GeneralPanel& panel, QWidget* parent, SettingsModel& mode
         QT_TRANSLATE_NOOP("Settings", "Auxiliary Output 3")};
     for (int i = 0; i < 3; ++i) {
         NewLabel(panel, outer, kAuxLabel[i], kAuxCaption[i], 120, kAuxLabelTop[i], 1695, 255, true);
-        panel.ComboAuxFunction[i] = NewControl<QComboBox>(outer, ArrayName("ComboAuxFunction", i),
-                                                          1800, kAuxComboTop[i], 2625, 315);
+        panel.ComboAuxFunction[i] = NewControl<SettingList>(outer, ArrayName("ComboAuxFunction", i),
+                                                            1800, kAuxComboTop[i], 2625, 315);
     }
 
     f = NewFrame(panel, outer, 7, kCaptionSleepInput, 120, 5040, 3015, 735);

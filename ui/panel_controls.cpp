@@ -1,6 +1,7 @@
 #include "ui/panel_controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -49,6 +50,14 @@ bool AcceptsKey(const QLineEdit* box, const QKeyEvent& key) {
         return false;
     return true;
 }
+
+// Keeps the font change of a widget from reaching it.
+class QuietFontChange : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::FontChange;
+    }
+};
 
 class DelayBoxFilter : public QObject {
 public:
@@ -157,6 +166,27 @@ void MakeDelayBox(QLineEdit* box, int maxValue, std::function<void()> commit) {
     box->installEventFilter(new DelayBoxFilter(box, std::move(commit)));
     QObject::connect(box, &QLineEdit::textChanged, box,
                      [box, maxValue] { ApplyDelayTextRule(box, maxValue); });
+}
+
+void SettingList::SetFirstFont(const QFont& font) {
+    // Not shown yet, the box has nothing to redraw or lay out again either.
+    if (isVisible() || findChild<QAbstractItemView*>() != nullptr) {
+        setFont(font);
+        return;
+    }
+    QuietFontChange quiet;
+    installEventFilter(&quiet);
+    setFont(font);
+    removeEventFilter(&quiet);
+}
+
+void SettingList::showPopup() {
+    QWidget* list = view()->window(); // made here the first time
+    if (list->font() != font()) {
+        list->setFont(font());
+        view()->doItemsLayout();
+    }
+    QComboBox::showPopup();
 }
 
 void ReleaseFocus(QWidget* frame) {

@@ -5,11 +5,13 @@
 
 #include "ui/toolkit.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
 
 class QLineEdit;
 class QWidget;
@@ -56,13 +58,28 @@ QString ArrayName(const char* name, int index);
 inline constexpr double kBodyPoints = 8.25;    // ordinary controls, inner frame captions
 inline constexpr double kCaptionPoints = 12.0; // captions of the window's two outer frames
 
+// A drop-down list of a setting. QComboBox makes its drop-down list as soon as the box is given
+// a font, which takes a sixth of the window's build; this box makes it when first opened and
+// gives it the box's font then, as QComboBox does when the font changes. Its class name to styles
+// and assistive tools is QComboBox's.
+class SettingList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    // The font of a box that is not shown yet, given without making the list.
+    void SetFirstFont(const QFont& font);
+    void showPopup() override;
+};
+
 // A control with its object name and the ordinary font, placed in the window coordinate unit.
 template <class W>
 W* NewControl(QWidget* parent, const QString& name, int left, int top, int width, int height,
               bool bold = false) {
     auto* w = new W(parent);
     w->setObjectName(name);
-    w->setFont(ControlFont(kBodyPoints, bold));
+    if constexpr (std::is_base_of_v<SettingList, W>)
+        w->SetFirstFont(ControlFont(kBodyPoints, bold));
+    else
+        w->setFont(ControlFont(kBodyPoints, bold));
     PlaceTwips(w, left, top, width, height);
     return w;
 }

@@ -143,10 +143,10 @@ void BuildPointEditor(PointEditor& editor, QWidget* parent, SettingsModel& model
 
     NewLabel(editor, outer, 3, kCaptionSequence, 360, 1860, 1575, 255, true, Qt::AlignRight);
     editor.ComboSequence =
-        NewControl<QComboBox>(outer, QStringLiteral("ComboSequence"), 2025, 1800, 1935, 315);
+        NewControl<SettingList>(outer, QStringLiteral("ComboSequence"), 2025, 1800, 1935, 315);
     NewLabel(editor, outer, 11, kCaptionBuzzerType, 90, 2220, 1860, 255, true, Qt::AlignRight);
     editor.ComboBuzzer =
-        NewControl<QComboBox>(outer, QStringLiteral("ComboBuzzer"), 2025, 2220, 1935, 315);
+        NewControl<SettingList>(outer, QStringLiteral("ComboBuzzer"), 2025, 2220, 1935, 315);
 
     QGroupBox* outputs = NewFrame(editor, outer, 6, kCaptionOutputSelect, 180, 2640, 5325, 795);
     constexpr std::array<int, 3> kAuxLeft = {120, 1845, 3600};

@@ -1,5 +1,6 @@
 #include "tests/ui/panel_host.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -176,6 +177,13 @@ void GeneralPanelTest::auxLists() {
             QStringLiteral("needs %1, has %2").arg(combo->sizeHint().width()).arg(combo->width())));
     QCOMPARE(combo->x(), TwipsToPixels(1800));
     QVERIFY(combo->geometry().right() < host.general.Frame[4]->width());
+
+    // The drop-down list, made when the box is first opened, has the box's font.
+    QVERIFY(combo->font() != QApplication::font());
+    combo->showPopup();
+    QVERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->window()->font(), combo->font());
+    combo->hidePopup();
 }
 
 void GeneralPanelTest::show_data() {
