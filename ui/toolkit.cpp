@@ -188,12 +188,9 @@ QFont ControlFont(double points, bool bold) {
     // The layout was drawn for "MS Sans Serif". Where it is missing, fontconfig's fallback is
     // much wider and ignores Qt's substitution list, so the stand-in is chosen here.
     static const QString family = [] {
-        // Asking for a family that is not installed makes fontconfig go through its fallbacks,
-        // the dearest part of the window's start-up; the matched family always comes from
-        // the database, so a name no installed family starts with cannot match and is not
-        // asked for.
-        // A family the database lists by that name is the one a font of that name gets, so no
-        // font needs to be loaded to find out.
+        // Chosen from the database's list alone: a family listed by that name is the one a font
+        // of that name gets, while asking for a family that is not installed (or loading a font
+        // to find out) sends fontconfig through its fallbacks, the dearest part of start-up.
         const QStringList installed = QFontDatabase::families();
         for (const char* name : {"MS Sans Serif", "Microsoft Sans Serif", "Arial",
                                  "Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica"}) {
